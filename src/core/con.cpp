@@ -1,0 +1,9 @@
+// Not built yet: each statement here declines its line, which is then reported as unknown.
+#include "core/handlers.hpp"
+
+namespace vortel {
+
+void CompileConDeclaration(CompilerState& /*st*/) {}
+void CompileWconDeclaration(CompilerState& /*st*/) {}
+
+}  // namespace vortel

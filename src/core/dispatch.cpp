@@ -1,0 +1,173 @@
+#include "core/dispatch.hpp"
+
+#include <array>
+
+#include "core/handlers.hpp"
+#include "core/text.hpp"
+
+namespace vortel {
+
+namespace {
+
+void ReadPlain(CompilerState& st) { CompileReadStatement(st, 0); }
+void ReadInc(CompilerState& st) { CompileReadStatement(st, 1); }
+void CreadPlain(CompilerState& st) { CompileCreadStatement(st, 0); }
+void CreadInc(CompilerState& st) { CompileCreadStatement(st, 1); }
+void Timer1(CompilerState& st) { CompileTimerStatement(st, 1); }
+void Timer2(CompilerState& st) { CompileTimerStatement(st, 2); }
+
+// An ENDSUB that closes an interrupt body without RETURNINT gets the interrupt return first.
+void EndSubRow(CompilerState& st) {
+  if (st.InInterruptSub && !st.ReturnSeen) {
+    CompileReturnIntStatement(st);
+    st.ReturnSeen = true;
+  }
+  CompileEndSub(st);
+  st.InInterruptSub = false;
+}
+
+using R = MatchRule;
+
+constexpr std::array<DispatchRow, 113> kRows{{
+    {2, "VAR", R::kKeyword, CompileVarDeclaration},
+    {1, "\\", R::kExact, PassAsmLine},
+    {2, "PIN", R::kKeyword, CompilePinDeclaration},
+    {2, "CON", R::kKeyword, CompileConDeclaration},
+    {2, "WCON", R::kKeyword, CompileWconDeclaration},
+    {2, "FUNC", R::kKeyword, CompileFuncDeclaration},
+    {2, "TASK", R::kKeyword, CompileTaskDeclaration},
+    {1, "TASK", R::kKeyword, BeginTaskBody},
+    {1, "ENDTASK", R::kKeyword, CompileEndTask},
+    {1, "INTERRUPT", R::kKeyword, CompileInterruptStatement},
+    {2, "SUB", R::kKeyword, CompileSubDeclaration},
+    {1, "SUB", R::kSubInterrupt, CompileInterruptSub},
+    {1, "SUB", R::kSubOther, BeginSubBody},
+    {1, "BANK", R::kKeyword, CompileBankStatement},
+    {1, "ASM", R::kKeyword, BeginAsmBlock},
+    {1, "ENDASM", R::kKeyword, EndAsmBlock},
+    {1, "REM", R::kKeyword, CompileRemStatement},
+    {1, "FUNC", R::kKeyword, BeginFuncBody},
+    {1, "ENDSUB", R::kKeyword, EndSubRow},
+    {1, "ENDFUNC", R::kKeyword, CompileEndFunc},
+    {1, "STACK", R::kKeyword, CompileStackDeclaration},
+    {1, "BRANCH", R::kKeyword, CompileBranchStatement},
+    {1, "LOOKUP", R::kKeyword, CompileLookupStatement},
+    {1, "LOOKDOWN", R::kKeyword, CompileLookdownStatement},
+    {1, "GET", R::kKeyword, CompileGetStatement},
+    {1, "PUT", R::kKeyword, CompilePutStatement},
+    {1, "STR", R::kKeyword, CompileStrStatement},
+    {1, "HEXSTR", R::kKeyword, CompileHexStrStatement},
+    {1, "VAL", R::kKeyword, CompileValStatement},
+    {1, "HEXVAL", R::kKeyword, CompileHexValStatement},
+    {1, "DEVICE", R::kKeyword, CompileDeviceStatement},
+    {1, "PROGRAM", R::kKeyword, CompileProgramStatement},
+    {1, "INCLUDE", R::kKeyword, CompileIncludeStatement},
+    {1, "LOAD", R::kKeyword, CompileLoadStatement},
+    {1, "RETURNINT", R::kKeyword, CompileReturnIntStatement},
+    {1, "PAUSE", R::kKeyword, CompilePauseStatement},
+    {1, "PAUSEUS", R::kKeyword, CompilePauseUsStatement},
+    {1, "PAUSETICKS", R::kKeyword, CompilePauseTicksStatement},
+    {1, "END", R::kKeyword, CompileEndStatement},
+    {1, "INC", R::kKeyword, CompileIncStatement},
+    {1, "DEC", R::kKeyword, CompileDecStatement},
+    {1, "HIGH", R::kKeyword, CompileHighStatement},
+    {1, "LOW", R::kKeyword, CompileLowStatement},
+    {1, "TOGGLE", R::kKeyword, CompileToggleStatement},
+    {1, "GOTO", R::kKeyword, CompileGotoStatement},
+    {1, "GOSUB", R::kKeyword, CompileGosubStatement},
+    {1, "RETURN", R::kKeyword, CompileReturnStatement},
+    {1, "SLEEP", R::kKeyword, CompileSleepStatement},
+    {1, "LET", R::kKeyword, CompileLetStatement},
+    {1, "IF", R::kKeyword, CompileIfStatement},
+    {1, "ELSE", R::kKeyword, CompileElseStatement},
+    {1, "ELSEIF", R::kKeyword, CompileElseIfStatement},
+    {1, "ENDIF", R::kKeyword, CompileEndIfStatement},
+    {1, "DO", R::kKeyword, CompileDoStatement},
+    {1, "LOOP", R::kKeyword, CompileLoopStatement},
+    {1, "FOR", R::kKeyword, CompileForStatement},
+    {1, "NEXT", R::kKeyword, CompileNextStatement},
+    {1, "RESETWDT", R::kKeyword, CompileResetWdtStatement},
+    {1, "ADDRESS", R::kKeyword, CompileAddressStatement},
+    {1, "DATA", R::kKeyword, CompileDataStatement},
+    {1, "WDATA", R::kKeyword, CompileWdataStatement},
+    {1, "READ", R::kKeyword, ReadPlain},
+    {1, "READINC", R::kKeyword, ReadInc},
+    {1, "CDATA", R::kKeyword, CompileCdataStatement},
+    {1, "CREAD", R::kKeyword, CreadPlain},
+    {1, "CREADINC", R::kKeyword, CreadInc},
+    {1, "RANDOM", R::kKeyword, CompileRandomStatement},
+    {1, "FREQ", R::kKeyword, CompileFreqStatement},
+    {1, "SEROUT", R::kKeyword, CompileSeroutStatement},
+    {1, "SERIN", R::kKeyword, CompileSerinStatement},
+    {1, "SHIFTOUT", R::kKeyword, CompileShiftoutStatement},
+    {1, "SHIFTIN", R::kKeyword, CompileShiftinStatement},
+    {1, "RCTIME", R::kKeyword, CompileRctimeStatement},
+    {1, "PWM", R::kKeyword, CompilePwmStatement},
+    {1, "PULSIN", R::kKeyword, CompilePulsinStatement},
+    {1, "PULSOUT", R::kKeyword, CompilePulsoutStatement},
+    {1, "INPUT", R::kKeyword, CompileInputStatement},
+    {1, "OUTPUT", R::kKeyword, CompileOutputStatement},
+    {1, "REVERSE", R::kKeyword, CompileReverseStatement},
+    {1, "FREQOUT", R::kKeyword, CompileFreqoutStatement},
+    {1, "SOUND", R::kKeyword, CompileSoundStatement},
+    {1, "IRC_CAL", R::kKeyword, CompileIrcCalStatement},
+    {1, "BREAK", R::kKeyword, CompileBreakStatement},
+    {1, "WATCH", R::kKeyword, CompileWatchStatement},
+    {1, "DJNZ", R::kKeyword, CompileDjnzStatement},
+    {1, "ID", R::kKeyword, CompileIdStatement},
+    {1, "SWAP", R::kKeyword, CompileSwapStatement},
+    {1, "I2CSTART", R::kKeyword, CompileI2cStartStatement},
+    {1, "I2CSTOP", R::kKeyword, CompileI2cStopStatement},
+    {1, "I2CSEND", R::kKeyword, CompileI2cSendStatement},
+    {1, "I2CRECV", R::kKeyword, CompileI2cRecvStatement},
+    {1, "I2CSPEED", R::kKeyword, CompileI2cSpeedStatement},
+    {1, "OWRESET", R::kKeyword, CompileOwResetStatement},
+    {1, "OWRDBIT", R::kKeyword, CompileOwRdBitStatement},
+    {1, "OWRDBYTE", R::kKeyword, CompileOwRdByteStatement},
+    {1, "OWWRBIT", R::kKeyword, CompileOwWrBitStatement},
+    {1, "OWWRBYTE", R::kKeyword, CompileOwWrByteStatement},
+    {1, "EXIT", R::kKeyword, CompileExitStatement},
+    {1, "COUNT", R::kKeyword, CompileCountStatement},
+    {1, "ON", R::kKeyword, CompileOnStatement},
+    {1, "TIMER1", R::kKeyword, Timer1},
+    {1, "TIMER2", R::kKeyword, Timer2},
+    {1, "COMPARE", R::kKeyword, CompileCompareStatement},
+    {1, "PULLUP", R::kKeyword, CompilePullupStatement},
+    {1, "SCHMITT", R::kKeyword, CompileSchmittStatement},
+    {1, "CMOS", R::kKeyword, CompileCmosStatement},
+    {1, "TTL", R::kKeyword, CompileTtlStatement},
+    {1, "NOP", R::kKeyword, CompileNopStatement},
+    {1, "ANALOGIN", R::kKeyword, CompileAnalogInStatement},
+    {1, "XOUT", R::kKeyword, CompileXoutStatement},
+    {1, "PUTBIT", R::kKeyword, CompilePutBitStatement},
+    {1, "GETBIT", R::kKeyword, CompileGetBitStatement},
+    {1, "TASKS", R::kKeyword, CompileTasksStatement},
+}};
+
+bool Matches(const CompilerState& st, const DispatchRow& row) {
+  const std::string& word = st.ParamText[static_cast<std::size_t>(row.word)];
+  switch (row.rule) {
+    case MatchRule::kExact:
+      return word == row.keyword;
+    case MatchRule::kKeyword:
+      return EqualsUpper(word, row.keyword);
+    case MatchRule::kSubInterrupt:
+      return EqualsUpper(word, row.keyword) && EqualsUpper(st.ParamText[2], "INTERRUPT");
+    case MatchRule::kSubOther:
+      return EqualsUpper(word, row.keyword) && !EqualsUpper(st.ParamText[2], "INTERRUPT");
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<const DispatchRow> DispatchTable() { return kRows; }
+
+void DispatchLine(CompilerState& st) {
+  for (const DispatchRow& row : kRows) {
+    if (st.StatementHandled) return;
+    if (Matches(st, row)) row.handler(st);
+  }
+}
+
+}  // namespace vortel

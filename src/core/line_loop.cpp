@@ -1,0 +1,258 @@
+#include "core/line_loop.hpp"
+
+#include <array>
+#include <functional>
+#include <string_view>
+
+#include "core/directives.hpp"
+#include "core/dispatch.hpp"
+#include "core/handlers.hpp"
+#include "core/operand_building.hpp"
+#include "core/output.hpp"
+#include "core/symbols.hpp"
+#include "core/text.hpp"
+#include "core/tokenizer.hpp"
+
+namespace vortel {
+
+namespace {
+
+std::size_t FirstNonBlank(const std::string& s) {
+  std::size_t p = s.find_first_not_of(" \t");
+  return p == std::string::npos ? s.size() : p;
+}
+
+bool StartsWithUpper(const std::string& s, std::size_t p, std::string_view literal) {
+  if (s.size() - p < literal.size()) return false;
+  return UpperCaseText(std::string_view(s).substr(p, literal.size())) == literal;
+}
+
+struct DirectiveRow {
+  std::string_view literal;
+  bool onlyWhileActive;
+  std::function<void(CompilerState&, const std::string&)> handler;
+};
+
+const std::array<DirectiveRow, 14>& DirectiveRows() {
+  static const std::array<DirectiveRow, 14> rows{{
+      {"'{$ELSE}", false, [](CompilerState& st, const std::string&) { HandleElseDirective(st); }},
+      {"'{$ENDIF}", false, [](CompilerState& st, const std::string&) { HandleEndIfDirective(st); }},
+      {"'{$AUTOPAGE}", true,
+       [](CompilerState& st, const std::string&) {
+         st.AutoPage = true;
+         st.JumpPrefix = "@";
+       }},
+      {"'{$NOAUTOPAGE}", true,
+       [](CompilerState& st, const std::string&) {
+         st.AutoPage = false;
+         st.JumpPrefix.clear();
+       }},
+      {"'{$DEFINE ", true, HandleDefineDirective},
+      {"'{$UNDEFINE ", true, HandleUndefineDirective},
+      {"'{$WARNING ", true, HandleWarningDirective},
+      {"'{$ERROR ", true, HandleErrorDirective},
+      {"'{$USES ", true, HandleUsesDirective},
+      {"'{$IFDEF ", false, HandleIfDefDirective},
+      {"'{$IFNDEF ", false, HandleIfNDefDirective},
+      {"'{$IFFREQ ", false, HandleIfFreqDirective},
+      {"'{$IFUSED ", false, HandleIfUsedDirective},
+      {"'{$IFNUSED ", false, HandleIfNUsedDirective},
+  }};
+  return rows;
+}
+
+// Step 4: a line that begins "'{$" is a directive.
+void DirectiveGate(CompilerState& st) {
+  std::size_t p = FirstNonBlank(st.LineBuf);
+  if (st.LineBuf.compare(p, 3, "'{$") != 0) return;
+  std::size_t close = st.LineBuf.find('}');
+  if (close == std::string::npos) {
+    ReportError(st, 9, 0);
+    return;
+  }
+  st.LineBuf.resize(close + 1);
+  for (const DirectiveRow& row : DirectiveRows()) {
+    if (!StartsWithUpper(st.LineBuf, p, row.literal)) continue;
+    if (row.onlyWhileActive && !st.CondActive) {
+      st.StatementHandled = true;
+      continue;
+    }
+    std::size_t argStart = p + row.literal.size();
+    std::string argument = argStart < close ? st.LineBuf.substr(argStart, close - argStart) : std::string();
+    row.handler(st, argument);
+  }
+}
+
+// Step 6: inside an ASM block lines pass through unless they end the block.
+void AsmBlockLine(CompilerState& st) {
+  std::size_t p = FirstNonBlank(st.LineBuf);
+  if (st.LineBuf.compare(p, 3, "'{$") == 0) {
+    EmitLine(st, "  ");
+    st.StatementHandled = true;
+  } else if (StartsWithUpper(st.LineBuf, p, "ENDASM")) {
+    st.AsmBlock = false;
+  } else {
+    PassAsmLine(st);
+  }
+}
+
+void ReportOpenFor(CompilerState& st) {
+  if (st.ForDepth() > 0) {
+    st.ParamText[1] = st.ForStack.front().ControlText;
+    ReportError(st, 22, 1);
+  }
+}
+
+}  // namespace
+
+void ReleaseLineOperands(CompilerState& st) {
+  for (std::size_t i = 0; i <= kCommentSlot; ++i) {
+    if (st.OperandOwned[i] != 0) {
+      st.Operands[i] = st.Temp;
+      st.OperandOwned[i] = 0;
+    }
+  }
+  st.lineOperands.clear();
+}
+
+void EmitLabelLine(CompilerState& st, const std::string& trimmed) {
+  if (trimmed.find(' ') != std::string::npos) ReportError(st, 9, 0);
+  EmitLine(st, trimmed);
+  st.StatementHandled = true;
+}
+
+void CompileLine(CompilerState& st) {
+  st.StatementHandled = false;
+  DirectiveGate(st);
+  if (!st.CondActive) {
+    EmitLine(st, "  ");
+    st.StatementHandled = true;
+    st.LineBuf.clear();
+  }
+  if (st.AsmBlock) AsmBlockLine(st);
+
+  TokenizeFirstHalf(st);
+  const std::string& trimmed = st.LineBuf;
+  if (!trimmed.empty() && trimmed.back() == ':') {
+    EmitLabelLine(st, trimmed);
+  } else if (trimmed.empty()) {
+    if (!st.ParamText[kCommentSlot].empty()) {
+      EmitLine(st, "  ");
+    } else if (!st.StatementHandled) {
+      WriteRawLine(st, "");
+    }
+    ReleaseLineOperands(st);
+    return;
+  }
+  TokenizeSecondHalf(st);
+  BuildOperands(st);
+  RewriteLine(st);
+  DispatchLine(st);
+  if (!st.StatementHandled && st.ErrorLine != st.LineNo) ReportError(st, 16, 1);
+  if (!st.NoSourceComments) WriteRawLine(st, "");
+  ReleaseLineOperands(st);
+}
+
+void CompileSourceFile(CompilerState& st, const std::string& path) {
+  Operand* outerTemp = st.Temp;
+  auto temp = std::make_unique<Operand>();
+  InitOperand(*temp, "TEMP", 0);
+  st.Temp = temp.get();
+  st.AsmBlock = false;
+
+  std::string fullPath = platform::HasFolderPart(path) ? platform::NormalizePath(path)
+                                                       : platform::JoinPath(platform::CurrentFolder(), path);
+  st.CurrentSourceFile = fullPath;
+  platform::LineReader reader;
+  if (!reader.Open(fullPath)) {
+    ReportErrorText(st, 38, fullPath);
+    st.Temp = outerTemp;
+    return;
+  }
+  st.LineNo = 0;
+  std::string line;
+  while (reader.ReadLine(line)) {
+    ++st.LineNo;
+    ++st.LinesRead;
+    st.SourceLine = line;
+    st.LineBuf = std::move(line);
+    if (st.ConsoleMode == 0) {
+      std::string number = std::to_string(st.LinesRead);
+      if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+      st.console.Line(number + "  " + st.SourceLine);
+    }
+    CompileLine(st);
+  }
+  ReportOpenFor(st);
+  reader.Close();
+  ReleaseLineOperands(st);
+  st.Temp = outerTemp;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ASM blocks and assembler lines
+
+void BeginAsmBlock(CompilerState& st) {
+  EmitLine(st, "  ; ASM");
+  st.AsmBlock = true;
+  st.StatementHandled = true;
+}
+
+void EndAsmBlock(CompilerState& st) {
+  EmitLine(st, "  ; ENDASM");
+  st.AsmBlock = false;
+  st.StatementHandled = true;
+}
+
+void PassAsmLine(CompilerState& st) {
+  std::string work = st.SourceLine;
+  work.erase(0, FirstNonBlank(work));
+  std::size_t delim = std::string::npos;
+  for (std::size_t i = 0; i + 1 < work.size(); ++i) {
+    if (IsDelimiter(work[i])) {
+      delim = i;
+      break;
+    }
+  }
+  std::string firstWord = delim == std::string::npos ? work : work.substr(0, delim);
+  std::string rest = delim == std::string::npos ? std::string() : work.substr(delim);
+  std::string substituted = LookupTextSubstitution(st, firstWord);
+  if (substituted != firstWord) {
+    work = substituted + rest;
+  } else {
+    work = st.SourceLine;
+  }
+  bool slashLine = !st.AsmBlock;
+  if (slashLine) {
+    std::size_t slash = work.find('\\');
+    if (slash != std::string::npos) work = "  " + work.substr(slash + 1);
+  } else {
+    st.SourceLine.clear();
+  }
+  std::string result;
+  result.reserve(work.size());
+  bool inQuotes = false;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    char c = work[i];
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      result.push_back(c);
+      if (i + 1 < work.size() && work[i + 1] == '"') result.push_back(work[++i]);
+    } else if (c == '\'' && !inQuotes) {
+      result.push_back(';');
+    } else {
+      result.push_back(c);
+    }
+  }
+  if (slashLine) {
+    std::size_t semi = result.find(';');
+    if (semi != std::string::npos) result.resize(semi);
+  }
+  std::size_t end = result.find_last_not_of(" \t");
+  result.resize(end == std::string::npos ? 0 : end + 1);
+  EmitLine(st, result);
+  st.StatementHandled = true;
+  st.LineBuf.clear();
+}
+
+}  // namespace vortel

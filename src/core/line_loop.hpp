@@ -1,0 +1,18 @@
+// The per-file compiler: reads a source file line by line and compiles each line.
+#pragma once
+
+#include <string>
+
+#include "core/state.hpp"
+
+namespace vortel {
+
+// Compiles one source file; re-entrant (LOAD calls it nested with the same state).
+void CompileSourceFile(CompilerState& st, const std::string& path);
+// Compiles one line already read into LineBuf and SourceLine (the steps after reading it).
+void CompileLine(CompilerState& st);
+// Releases the operands made for the current line.
+void ReleaseLineOperands(CompilerState& st);
+void EmitLabelLine(CompilerState& st, const std::string& trimmed);
+
+}  // namespace vortel

@@ -1,0 +1,238 @@
+#include "core/operand_building.hpp"
+
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+#include "core/name_tables.hpp"
+#include "core/operand_folds.hpp"
+#include "core/output.hpp"
+#include "core/symbols.hpp"
+#include "core/text.hpp"
+
+namespace vortel {
+
+Operand* NewLineOperand(CompilerState& st) {
+  st.lineOperands.push_back(std::make_unique<Operand>());
+  return st.lineOperands.back().get();
+}
+
+void RemoveWord(CompilerState& st, int j) {
+  if (j < 1 || j > st.ParamCount) return;
+  for (int k = j; k < st.ParamCount; ++k) {
+    auto a = static_cast<std::size_t>(k);
+    st.ParamText[a] = std::move(st.ParamText[a + 1]);
+    st.ParamPrefix[a] = std::move(st.ParamPrefix[a + 1]);
+    st.Operands[a] = st.Operands[a + 1];
+    st.OperandOwned[a] = st.OperandOwned[a + 1];
+  }
+  auto last = static_cast<std::size_t>(st.ParamCount);
+  st.ParamText[last].clear();
+  st.ParamPrefix[last].clear();
+  st.Operands[last] = st.Temp;
+  st.OperandOwned[last] = 0;
+  --st.ParamCount;
+}
+
+void InsertWord(CompilerState& st, int j, const std::string& text) {
+  if (j < 1) return;
+  int count = std::min(st.ParamCount + 1, kMaxWords);
+  for (int k = count; k > j; --k) {
+    auto a = static_cast<std::size_t>(k);
+    st.ParamText[a] = st.ParamText[a - 1];
+    st.ParamPrefix[a] = st.ParamPrefix[a - 1];
+    st.Operands[a] = st.Operands[a - 1];
+    st.OperandOwned[a] = st.OperandOwned[a - 1];
+  }
+  if (j > kMaxWords) return;
+  auto a = static_cast<std::size_t>(j);
+  st.ParamText[a] = text;
+  st.ParamPrefix[a].clear();
+  st.Operands[a] = st.Temp;
+  st.OperandOwned[a] = 0;
+  st.ParamCount = count;
+}
+
+std::int32_t ParseIntegerWord(const std::string& text) {
+  std::uint32_t v = 0;
+  std::size_t i = 0;
+  bool hex = false;
+  if (!text.empty() && text[0] == '$') {
+    hex = true;
+    i = 1;
+  } else if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    hex = true;
+    i = 2;
+  }
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    unsigned d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<unsigned>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      d = static_cast<unsigned>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      d = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    v = v * (hex ? 16u : 10u) + d;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+bool ParseFraction(const std::string& text, std::int32_t& bits) {
+  // digits [ "." digits ] [ ("E" | "e") [sign] digits ], at least one digit before the exponent
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  if (i != text.size()) return false;
+  float f = 0.0f;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large or too small for a single: take the nearest representable value.
+    double d = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
+    f = static_cast<float>(d);
+  } else if (res.ec != std::errc()) {
+    return false;
+  }
+  bits = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(f));
+  return true;
+}
+
+namespace {
+
+std::string WithoutUnderscores(const std::string& word) {
+  std::string out;
+  out.reserve(word.size());
+  for (char c : word) {
+    if (c != '_') out.push_back(c);
+  }
+  return out;
+}
+
+void SetOwned(CompilerState& st, int i, Operand* op) {
+  st.Operands[static_cast<std::size_t>(i)] = op;
+  st.OperandOwned[static_cast<std::size_t>(i)] = 1;
+}
+
+void BuildOne(CompilerState& st, int i) {
+  const std::string& word = st.ParamText[static_cast<std::size_t>(i)];
+  char first = word.empty() ? '\0' : word[0];
+  if ((first >= '0' && first <= '9') || first == '$') {
+    std::string text = Cut(WithoutUnderscores(word), 32);
+    Operand* op = NewLineOperand(st);
+    InitConstant(*op, text, ParseIntegerWord(text), 0);
+    SetOwned(st, i, op);
+  } else if (first == '"') {
+    std::string text = Cut(WithoutUnderscores(word), 32);
+    Operand* op = NewLineOperand(st);
+    std::int32_t code = text.size() >= 2 ? static_cast<unsigned char>(text[1]) : 0;
+    InitConstant(*op, text, code, 0);
+    SetOwned(st, i, op);
+  } else if (first == '%') {
+    std::string text = Cut(WithoutUnderscores(word), 32);
+    std::uint32_t v = 0;
+    for (std::size_t k = 1; k < text.size(); ++k) v = v * 2u + (text[k] != '0' ? 1u : 0u);
+    Operand* op = NewLineOperand(st);
+    InitConstant(*op, word, static_cast<std::int32_t>(v), 0);
+    SetOwned(st, i, op);
+  } else if (first == '#') {
+    if (st.ParamText[1] == "\\") {
+      st.Operands[static_cast<std::size_t>(i)] = st.Temp;
+      return;
+    }
+    std::string text = Cut(WithoutUnderscores(word), 32).substr(1);
+    if (i + 1 <= st.ParamCount && st.ParamText[static_cast<std::size_t>(i + 1)] == ".") {
+      text = Cut(text + "." + st.ParamText[static_cast<std::size_t>(i + 2)], 32);
+      RemoveWord(st, i + 1);
+      RemoveWord(st, i + 1);
+    }
+    std::int32_t bits = 0;
+    if (!ParseFraction(text, bits)) {
+      bits = 0;
+      ReportError(st, 8, i);
+    }
+    Operand* op = NewLineOperand(st);
+    InitFloatConstant(*op, text, bits, 0);
+    SetOwned(st, i, op);
+  } else {
+    Operand* sym = FindSymbol(st, word);
+    st.Operands[static_cast<std::size_t>(i)] = sym != nullptr ? sym : st.Temp;
+    st.OperandOwned[static_cast<std::size_t>(i)] = 0;
+  }
+}
+
+std::uint8_t KindOf(const CompilerState& st, int i) {
+  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
+  return op != nullptr ? op->kind : static_cast<std::uint8_t>(kOtherWord);
+}
+
+void PrefixPass(CompilerState& st) {
+  int end = st.ParamCount;
+  for (int i = 2; i <= end; ++i) {
+    std::string& word = st.ParamText[static_cast<std::size_t>(i)];
+    if (EqualsUpper(word, "NOT")) word.assign(1, '~');
+    bool minusAsPrefix =
+        word == "-" && KindOf(st, i - 1) == kOtherWord && st.ParamText[static_cast<std::size_t>(i - 1)] != ")";
+    if (word == "~" || minusAsPrefix) {
+      if (i + 1 <= kMaxWords) st.ParamPrefix[static_cast<std::size_t>(i + 1)] = word;
+      RemoveWord(st, i);
+    }
+  }
+}
+
+void ImpliedLet(CompilerState& st) {
+  const std::string& w2 = st.ParamText[2];
+  if (EqualsUpper(w2, "VAR") || EqualsUpper(w2, "PIN") || EqualsUpper(w2, "CON")) return;
+  if (KindOf(st, 1) > kConstant) return;
+  InsertWord(st, 1, "LET");
+}
+
+void ImpliedGosub(CompilerState& st) {
+  const std::string& w2 = st.ParamText[2];
+  // A repeated SUB or FUNC declaration must reach its declaration, which reports it.
+  if (EqualsUpper(w2, "SUB") || EqualsUpper(w2, "FUNC")) return;
+  if (FindSub(st, st.ParamText[1]) == 0) return;
+  if (st.ParamCount == 1) {
+    InsertWord(st, 1, "GOSUB");
+    return;
+  }
+  st.Operands[1] = st.Temp;
+  st.OperandOwned[1] = 0;
+  st.ParamPrefix[1].clear();
+  InsertWord(st, 2, ",");
+  InsertWord(st, 1, "GOSUB");
+}
+
+}  // namespace
+
+void BuildOperands(CompilerState& st) {
+  for (int i = 1; i <= st.ParamCount; ++i) BuildOne(st, i);
+}
+
+void RewriteLine(CompilerState& st) {
+  if (st.ParamCount == 0) return;
+  PrefixPass(st);
+  if (st.ParamCount == 0) return;
+  ImpliedLet(st);
+  ImpliedGosub(st);
+  FoldAddresses(st);
+  FoldElements(st);
+  FoldBits(st);
+}
+
+}  // namespace vortel

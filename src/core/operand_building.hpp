@@ -1,0 +1,31 @@
+// Gives every word of the line an operand and rewrites the line: prefixes, implied LET and
+// GOSUB, and the folds of "@", "(index)" and ".bit".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/state.hpp"
+
+namespace vortel {
+
+// Makes an operand owned by the current line (released at the line's end).
+Operand* NewLineOperand(CompilerState& st);
+// Removes word j: the later words move down one place with their text, prefix, operand and
+// owned flag.
+void RemoveWord(CompilerState& st, int j);
+// Inserts an empty word (placeholder operand, no prefix, not owned) at position j. A word pushed
+// past 127 is dropped; the comment slot is never written.
+void InsertWord(CompilerState& st, int j, const std::string& text);
+
+// Reads a number the way source words are read: decimal, or hexadecimal after "$" or "0x",
+// up to the first character that does not belong to it; 32 bits, wrapping.
+std::int32_t ParseIntegerWord(const std::string& text);
+// Parses a fractional constant's text into the bits of the nearest single-precision number.
+bool ParseFraction(const std::string& text, std::int32_t& bits);
+
+void BuildOperands(CompilerState& st);
+void RewriteLine(CompilerState& st);
+
+}  // namespace vortel

@@ -1,0 +1,185 @@
+#include "core/operand_folds.hpp"
+
+#include "core/operand_building.hpp"
+#include "core/output.hpp"
+#include "core/text.hpp"
+
+namespace vortel {
+
+namespace {
+
+const std::string& Text(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+
+const Operand& Op(const CompilerState& st, int i) {
+  static const Operand kNone;  // immutable stand-in for an empty slot
+  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
+  return op != nullptr ? *op : kNone;
+}
+
+void Replace(CompilerState& st, int i, Operand* op) {
+  st.Operands[static_cast<std::size_t>(i)] = op;
+  st.OperandOwned[static_cast<std::size_t>(i)] = 1;
+}
+
+}  // namespace
+
+void FoldAddresses(CompilerState& st) {
+  if (EqualsUpper(Text(st, 2), "VAR")) return;
+  for (int i = 2; i < st.ParamCount; ++i) {
+    if (Text(st, i) != "@") continue;
+    const Operand& x = Op(st, i + 1);
+    Operand* made = NewLineOperand(st);
+    switch (x.kind) {
+      case kWordVar:
+      case kByteVar:
+        InitConstant(*made, x.OperandText(), x.OperandAddress(), 0);
+        break;
+      case kArray:
+        if (ArrayIndexOperand(x) != nullptr) ReportError(st, 4, i + 1);
+        InitConstant(*made, x.OperandText(), x.OperandAddress(), 0);
+        if (x.OperandIsLocal() != 0) made->stackRelative = 1;
+        break;
+      case kConstant:
+        InitConstant(*made, x.OperandText(), x.OperandAddress(), 0);
+        break;
+      default:
+        InitCodeLabel(*made, Text(st, i + 1));
+        break;
+    }
+    Replace(st, i, made);
+    st.ParamText[static_cast<std::size_t>(i)] = made->OperandText();
+    RemoveWord(st, i + 1);
+    // The word right after the folded one is not examined.
+    ++i;
+  }
+}
+
+namespace {
+
+Operand* ConstantIndexElement(CompilerState& st, const Operand& a, const Operand& x) {
+  Operand* e = NewLineOperand(st);
+  bool small = st.IsSmallDevice();
+  if (a.OperandIsLocal() != 0) {
+    InitArray(*e, small, a.OperandText() + "+" + x.OperandText(), a.OperandAddress() - x.OperandValue(), 1,
+              nullptr, "", "", "", 1);
+  } else if (IsBankSpread(a)) {
+    std::int32_t address = (a.OperandAddress() + (x.OperandValue() & 0xF0) + x.OperandValue()) | 0x10;
+    InitArray(*e, small,
+              "(" + a.OperandText() + "+(" + x.OperandText() + " & $F0) + " + x.OperandText() + ") | $10",
+              address, 1, nullptr, "", "", "", 0);
+  } else {
+    InitArray(*e, small, a.OperandText() + "+" + x.OperandText(), a.OperandAddress() + x.OperandValue(), 1,
+              nullptr, "", "", "", 0);
+  }
+  e->fromArrayWord = 1;
+  e->bankSpread = a.bankSpread;
+  return e;
+}
+
+Operand* RunTimeIndexElement(CompilerState& st, const Operand& a, const Operand* x) {
+  Operand* e = NewLineOperand(st);
+  InitArray(*e, st.IsSmallDevice(), a.OperandText(), a.OperandAddress(), 1, x, "", "", "", a.OperandIsLocal());
+  e->fromArrayWord = 1;
+  e->bankSpread = a.bankSpread;
+  return e;
+}
+
+}  // namespace
+
+void FoldElements(CompilerState& st) {
+  for (int i = 2; i < st.ParamCount;) {
+    const Operand& a = Op(st, i - 1);
+    if (Text(st, i) == "(" && Text(st, i + 1) == ")") {
+      if (a.kind == kArray) {
+        Operand* whole = NewLineOperand(st);
+        InitArray(*whole, st.IsSmallDevice(), a.OperandText(), a.OperandAddress(), a.OperandElementCount(),
+                  nullptr, a.partText1, a.partText2, a.partText3, a.OperandIsLocal());
+        whole->fromArrayWord = 1;
+        whole->bankSpread = a.bankSpread;
+        Replace(st, i - 1, whole);
+        RemoveWord(st, i);
+        RemoveWord(st, i);
+      } else {
+        ReportError(st, 9, 0);
+      }
+      i += 1;
+      continue;
+    }
+    if (Text(st, i) == "(" && i + 2 <= st.ParamCount && Text(st, i + 2) == ")") {
+      const Operand* xp = st.Operands[static_cast<std::size_t>(i + 1)];
+      const Operand& x = Op(st, i + 1);
+      Operand* element = nullptr;
+      if (a.kind == kConstant && x.kind == kConstant) {
+        std::int32_t count = a.OperandElementCount() == 2 ? 2 : 0;
+        if (!(x.OperandValue() < count)) ReportError(st, 8, i + 1);
+        element = ConstantIndexElement(st, a, x);
+      } else if (a.kind == kConstant && x.kind == kWordVar) {
+        ReportError(st, 8, i + 1);
+      } else if ((a.kind == kConstant || a.kind == kArray) && x.kind == kByteVar) {
+        element = RunTimeIndexElement(st, a, xp);
+      } else if (a.kind == kArray && x.kind == kConstant) {
+        element = ConstantIndexElement(st, a, x);
+      }
+      if (element != nullptr) {
+        Replace(st, i - 1, element);
+        st.ParamText[static_cast<std::size_t>(i - 1)] = element->OperandText();
+        RemoveWord(st, i);
+        RemoveWord(st, i);
+        RemoveWord(st, i);
+        i += 2;
+        continue;
+      }
+    }
+    i += 1;
+  }
+}
+
+void FoldBits(CompilerState& st) {
+  for (int i = 3; i < st.ParamCount;) {
+    if (Text(st, i) != ".") {
+      ++i;
+      continue;
+    }
+    const Operand& a = Op(st, i - 1);
+    const Operand& x = Op(st, i + 1);
+    bool xConst = x.kind == kConstant;
+    std::int32_t bit = x.OperandValue();
+    Operand* made = nullptr;
+    if (a.kind == kByteVar) {
+      if (xConst && bit >= 0 && bit <= 7) {
+        made = NewLineOperand(st);
+        InitBitVar(*made, Text(st, i - 1) + "." + Text(st, i + 1), a.OperandText(), a.OperandAddress(), bit);
+      } else {
+        ReportError(st, 18, i + 1);
+      }
+    } else if (a.kind == kArray) {
+      if (xConst && bit >= 0 && bit <= 7) {
+        made = NewLineOperand(st);
+        InitArrayBit(*made, st.IsSmallDevice(), Text(st, i - 1), a.OperandAddress(), ArrayIndexOperand(a), bit);
+        made->local = a.local;
+      }
+    } else if (a.kind == kWordVar) {
+      if (xConst && bit >= 0 && bit <= 15) {
+        made = NewLineOperand(st);
+        if (bit <= 7) {
+          InitBitVar(*made, Text(st, i - 1) + "." + Text(st, i + 1), a.OperandText(), a.OperandAddress(), bit);
+        } else {
+          InitBitVar(*made, Text(st, i - 1) + "_MSB.(" + Text(st, i + 1) + "-8)", a.OperandText() + "_MSB",
+                     a.OperandAddress() + 1, bit - 8);
+        }
+      } else {
+        ReportError(st, 18, i + 1);
+      }
+    }
+    if (made == nullptr) {
+      ++i;
+      continue;
+    }
+    Replace(st, i - 1, made);
+    RemoveWord(st, i);
+    RemoveWord(st, i);
+    i += 2;
+  }
+}
+
+}  // namespace vortel

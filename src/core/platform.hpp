@@ -1,0 +1,89 @@
+// The only code that touches the operating system: paths, folders, files, console, standard input.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vortel::platform {
+
+// Both "\" and "/" separate folders in every path the compiler is given or reads.
+bool IsPathSeparator(char c);
+// The path with every "\" turned into the platform's separator "/".
+std::string NormalizePath(std::string_view path);
+// Position of the last folder separator (or drive colon on Windows), npos when there is none.
+std::size_t LastSeparator(std::string_view path);
+bool HasFolderPart(std::string_view path);
+bool IsAbsolutePath(std::string_view path);
+// Joins a folder and a name with exactly one separator between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+std::string CurrentFolder();
+// An empty folder leaves the current folder as it is and succeeds.
+bool ChangeFolder(const std::string& folder);
+// The folder of the running executable (its real path), with no trailing separator.
+// Call it once at start-up, before any change of folder.
+std::string ExecutableFolder(const char* argv0);
+
+// True for a regular file (after following links) that can be opened for reading.
+bool IsReadableRegularFile(const std::string& path);
+// True when both paths name the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Reads a text file line by line; a line ends at LF, and one CR before it is dropped.
+// The last line need not end in LF. Bytes are passed through unchanged (NUL included).
+class LineReader {
+ public:
+  LineReader() = default;
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  // Opens only regular files.
+  bool Open(const std::string& path);
+  bool ReadLine(std::string& line);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// A buffered output text file; every line written ends in LF.
+class TextWriter {
+ public:
+  TextWriter() = default;
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+  bool Create(const std::string& path);
+  void WriteLine(std::string_view line);
+  void Close();
+  bool IsOpen() const { return file_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+};
+
+// Console output is buffered and reaches standard output when flushed: before waiting for
+// ENTER and at the end of the run. A console made with capture keeps its text instead,
+// for tests.
+class Console {
+ public:
+  explicit Console(bool capture = false) : capture_(capture) {}
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+  void Line(std::string_view line);
+  void Flush();
+  // Reads one line of standard input and discards it; end of input counts as ENTER.
+  void WaitForEnter();
+  const std::string& Captured() const { return buffer_; }
+
+ private:
+  bool capture_;
+  std::string buffer_;
+};
+
+}  // namespace vortel::platform

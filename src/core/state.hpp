@@ -1,0 +1,191 @@
+// CompilerState: every piece of state shared between lines and between statement compilers.
+// One instance per run, passed by reference; a test makes a fresh one to compile in isolation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/operands.hpp"
+#include "core/platform.hpp"
+
+namespace vortel {
+
+inline constexpr int kMaxWords = 127;       // words of a line
+inline constexpr int kCommentSlot = 128;    // ParamText entry holding the comment
+inline constexpr int kMaxSymbols = 1024;
+inline constexpr int kMaxChunks = 257;
+inline constexpr int kMaxTextSubstitutions = 100;
+inline constexpr int kMaxSubs = 126;
+inline constexpr int kMaxUses = 126;
+inline constexpr int kMaxTasks = 29;
+inline constexpr int kMaxDefines = 512;
+inline constexpr int kMaxCondDepth = 32;
+inline constexpr int kMaxLoadDepth = 32;
+inline constexpr int kMaxExitLabels = 127;
+
+// The symbols, the device and the RAM that is still free.
+struct SymbolTable {
+  std::uint8_t DeviceKind = 0;  // 0 SX18, 1 SX20, 2 SX28/SX28L, 3 SX48, 4 SX52
+  // Every symbol ever made stays alive to the end of the run, so state that still points at a
+  // symbol dropped at a body's end never dangles.
+  std::vector<std::unique_ptr<Operand>> storage;
+  std::vector<Operand*> list;  // the symbols in declaration order; SymbolCount = list.size()
+  // Upper-cased full name -> positions in list, newest last.
+  std::unordered_map<std::string, std::vector<int>> index;
+  int SavedSymbolCount = 0;
+  Operand* CurrentBank = nullptr;
+  std::array<std::uint8_t, 256> RamFree{};
+  std::vector<RamChunk> BankChunk;  // ChunkCount = BankChunk.size()
+  std::int32_t GlobalBitByte = 0;
+  std::int32_t GlobalBitIndex = 0;
+  std::int32_t LocalBitsOffset = 0;
+  std::int32_t LocalBitIndex = 0;
+
+  int SymbolCount() const { return static_cast<int>(list.size()); }
+};
+
+struct TextSubstitution {
+  std::string Name;  // at most 32 characters
+  std::string Text;  // at most 128 characters
+};
+
+struct SubEntry {
+  std::string Name;  // upper-cased, at most 32 characters
+  std::uint8_t IsFunc = 0;
+  std::int32_t ResultBytes = 1;
+  std::int32_t MinArgs = 0;
+  std::int32_t MaxArgs = 4;
+  std::uint8_t Used = 0;
+  std::uint8_t FuncType = 0;                 // 0 not given, 1 BYTE, 2 WORD
+  std::array<std::uint8_t, 6> ArgType{};     // entries 1..5 used
+};
+
+struct TaskEntry {
+  std::string Name;  // upper-cased, at most 32 characters
+  std::uint8_t Used = 0;
+};
+
+struct ExitLabel {
+  std::string Label;
+  bool Used = false;
+};
+
+struct ForRecord {
+  std::string ControlText;  // the control variable's text, for "FOR WITHOUT NEXT"
+};
+
+struct CompilerState {
+  CompilerState() = default;
+  explicit CompilerState(bool captureConsole) : console(captureConsole) {}
+  CompilerState(const CompilerState&) = delete;
+  CompilerState& operator=(const CompilerState&) = delete;
+
+  // --- run settings (driver) ---
+  std::uint8_t ConsoleMode = 0;  // 0 normal, 1 brief, 2 quiet
+  bool PauseAtEnd = false;
+  bool NoSourceComments = false;
+  std::string OutputDir;
+  std::string SourceDir;
+  std::string BaseName;
+  std::string ProgramFolder;     // folder of the executable, where INVALID.TXT lives
+  std::string StartFolder;       // current folder when the run began
+  platform::TextWriter OutFile;
+  platform::TextWriter ErrFile;
+  platform::Console console;
+
+  // --- counters and the current line ---
+  std::int32_t LineNo = 0;
+  std::int32_t LinesRead = 0;
+  std::int32_t LinesGenerated = 0;
+  std::int32_t ErrorCount = 0;
+  std::int32_t WarningCount = 0;
+  std::int32_t ErrorLine = -1;
+  std::string SourceLine;
+  std::string LineBuf;
+  std::string CurrentSourceFile;
+  bool StatementHandled = false;
+  bool AsmBlock = false;
+  int LoadDepth = 0;
+
+  // --- the word table of the current line ---
+  int ParamCount = 0;
+  std::array<std::string, 129> ParamText;
+  std::array<std::string, 129> ParamPrefix;
+  std::array<Operand*, 129> Operands{};
+  std::array<std::uint8_t, 129> OperandOwned{};
+  // Operands made for the current line; released together at its end.
+  std::vector<std::unique_ptr<Operand>> lineOperands;
+  Operand* Temp = nullptr;  // the current file's placeholder for unknown words
+
+  // --- symbols and name tables ---
+  SymbolTable symbols;
+  std::vector<TextSubstitution> TextSubstitutions;
+  std::vector<SubEntry> SubTable;        // SubCount = SubTable.size()
+  std::vector<TaskEntry> TaskTable;      // TaskCount = TaskTable.size()
+  std::vector<std::string> UsesList;     // UsesCount = UsesList.size()
+  std::vector<std::string> DefineTable;  // DefineCount = DefineTable.size()
+
+  // --- conditional compilation ---
+  bool CondActive = true;
+  int CondDepth = 0;
+  std::array<std::uint8_t, kMaxCondDepth + 1> CondSaved{};      // CondActive before each level
+  std::array<std::uint8_t, kMaxCondDepth + 1> CondElseState{};  // per level: 0 none, 1 else seen
+  bool AutoPage = true;
+  std::string JumpPrefix = "@";
+
+  // --- device and clock ---
+  std::int64_t Freq = 50000000;
+  bool FreqSet = false;
+  std::int64_t ClockFreq = 0;
+  bool InternalOscUsed = false;
+  double I2CSpeed = 1.0;
+
+  // --- ports: direction, pull-up, level, Schmitt, wake-up enable, wake-up edge, for RA..RE ---
+  std::array<std::array<std::uint8_t, 6>, 5> PortConfig = [] {
+    std::array<std::array<std::uint8_t, 6>, 5> p{};
+    for (auto& port : p) port.fill(0xFF);
+    return p;
+  }();
+
+  // --- program structure ---
+  bool ProgramSeen = false;
+  bool InterruptSeen = false;
+  bool NoIntSave = false;
+  std::int32_t IntOption = 0;
+  std::int32_t IntCount = 0;
+  bool InInterruptSub = false;
+  bool ReturnSeen = false;
+  bool InSub = false;
+  bool InFunc = false;
+  bool InTask = false;
+  std::int32_t LocalBytes = 0;
+  std::int32_t StackSize = 0;
+  bool StackDeclared = false;
+  std::uint8_t FuncTypeByte = 0;
+  std::int32_t TimeOutLabelCounter = 0;
+
+  // --- tasks ---
+  bool TasksDeclared = false;
+  std::int32_t TaskSlots = 0;
+  bool TasksInitDone = false;
+  std::int32_t TaskInterval = 0;
+
+  // --- control flow ---
+  std::vector<ExitLabel> ExitLabels;  // ExitLabelDepth = ExitLabels.size()
+  std::vector<ForRecord> ForStack;    // ForDepth = ForStack.size()
+  std::int32_t ForLabelCounter = 0;
+  std::int32_t IfDepth = 0;
+  std::int32_t IfLabelCounter = 0;
+  std::int32_t DoDepth = 0;
+  std::int32_t DoLabelCounter = 0;
+
+  int ForDepth() const { return static_cast<int>(ForStack.size()); }
+  bool IsSmallDevice() const { return symbols.DeviceKind < 3; }
+  bool IsBigDevice() const { return symbols.DeviceKind == 3 || symbols.DeviceKind == 4; }
+};
+
+}  // namespace vortel

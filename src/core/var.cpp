@@ -1,0 +1,8 @@
+// Not built yet: each statement here declines its line, which is then reported as unknown.
+#include "core/handlers.hpp"
+
+namespace vortel {
+
+void CompileVarDeclaration(CompilerState& /*st*/) {}
+
+}  // namespace vortel

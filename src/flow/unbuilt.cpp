@@ -1,0 +1,17 @@
+// Statements not built yet: each declines its line, which is then reported as unknown.
+#include "core/handlers.hpp"
+
+namespace vortel {
+
+void CompileBranchStatement(CompilerState& /*st*/) {}
+void CompileOnStatement(CompilerState& /*st*/) {}
+void CompileIfStatement(CompilerState& /*st*/) {}
+void CompileElseStatement(CompilerState& /*st*/) {}
+void CompileElseIfStatement(CompilerState& /*st*/) {}
+void CompileEndIfStatement(CompilerState& /*st*/) {}
+void CompileDoStatement(CompilerState& /*st*/) {}
+void CompileLoopStatement(CompilerState& /*st*/) {}
+void CompileForStatement(CompilerState& /*st*/) {}
+void CompileNextStatement(CompilerState& /*st*/) {}
+
+}  // namespace vortel
