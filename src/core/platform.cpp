@@ -126,6 +126,11 @@ bool TextWriter::Create(const std::string& path) {
 }
 
 void TextWriter::WriteLine(std::string_view line) {
+  if (capture_) {
+    captured_.append(line);
+    captured_.push_back('\n');
+    return;
+  }
   if (file_ == nullptr) return;
   std::fwrite(line.data(), 1, line.size(), file_);
   std::fputc('\n', file_);

@@ -56,14 +56,19 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
   bool Create(const std::string& path);
+  // Keeps every line in memory instead of a file (for tests).
+  void CaptureToMemory() { capture_ = true; }
+  const std::string& Captured() const { return captured_; }
   void WriteLine(std::string_view line);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || capture_; }
   const std::string& Path() const { return path_; }
 
  private:
   std::FILE* file_ = nullptr;
   std::string path_;
+  bool capture_ = false;
+  std::string captured_;
 };
 
 // Console output is buffered and reaches standard output when flushed: before waiting for
