@@ -1,0 +1,178 @@
+#include "bench.hpp"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "run_process.hpp"
+
+#ifndef VORTEL_EXE
+#error "VORTEL_EXE must name the vortel executable"
+#endif
+
+namespace sxbench {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder that is removed with everything in it at the end of the scope.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vortel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw BenchError("cannot create a temporary folder");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+bool read_file(const fs::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+int port_index(char name) {
+  if (name >= 'a' && name <= 'e') name = static_cast<char>(name - 'a' + 'A');
+  if (name < 'A' || name > 'E') throw BenchError(std::string("no port R") + name);
+  return name - 'A';
+}
+
+}  // namespace
+
+CompileResult compile_basic(std::string_view basic) {
+  TempFolder folder;
+  {
+    std::ofstream out(folder.path() / "prog.bas", std::ios::binary);
+    out << basic;
+  }
+  ProcessResult run = run_process(VORTEL_EXE, {"prog.bas", "/q"}, folder.path().string());
+  CompileResult result;
+  result.exit_code = run.exit_code;
+  result.console = run.output;
+  result.src_written = read_file(folder.path() / "prog.SRC", result.src);
+  read_file(folder.path() / "prog.ERR", result.err);
+  return result;
+}
+
+Bench::Bench(Program program, Settings settings)
+    : program_(std::make_shared<const Program>(std::move(program))), core_(program_, settings) {}
+
+Bench Bench::from_source(std::string_view src, Settings settings) {
+  Bench b(assemble(src), settings);
+  b.source_ = src;
+  return b;
+}
+
+Bench Bench::from_basic(std::string_view basic, Settings settings) {
+  CompileResult c = compile_basic(basic);
+  if (c.exit_code != 0 || !c.src_written) {
+    throw BenchError("vortel failed: exit code " + std::to_string(c.exit_code) +
+                     (c.src_written ? "" : ", no prog.SRC written") + "\n" + c.err + c.console);
+  }
+  return from_source(c.src, settings);
+}
+
+[[noreturn]] void Bench::fail(const std::string& message) const {
+  throw BenchError(message + " at " + program_->where(core_.pc()) + " [after " +
+                   std::to_string(core_.cycles()) + " cycles]");
+}
+
+void Bench::run_until(std::string_view label, uint64_t max_cycles) {
+  const int target = program_->label(label);
+  const uint64_t start = core_.cycles();
+  do {
+    if (core_.cycles() - start >= max_cycles) {
+      fail("cycle limit of " + std::to_string(max_cycles) + " reached before label '" + std::string(label) + "'");
+    }
+    core_.step();
+    if (core_.sleeping()) fail("SLEEP before label '" + std::string(label) + "'");
+    if (core_.jumped_to_itself() && !core_.interrupt_enabled() && core_.pc() != target) {
+      fail("the program ended before label '" + std::string(label) + "'");
+    }
+  } while (core_.pc() != target);
+}
+
+void Bench::run_to_end(uint64_t max_cycles) {
+  const uint64_t start = core_.cycles();
+  while (!core_.sleeping()) {
+    if (core_.cycles() - start >= max_cycles) {
+      fail("cycle limit of " + std::to_string(max_cycles) + " reached before the end loop");
+    }
+    core_.step();
+    if (core_.jumped_to_itself()) return;
+  }
+}
+
+void Bench::run_cycles(uint64_t cycles) {
+  const uint64_t start = core_.cycles();
+  while (!core_.sleeping() && core_.cycles() - start < cycles) core_.step();
+}
+
+uint64_t Bench::cycles_between(std::string_view from, std::string_view to, uint64_t max_cycles) {
+  run_until(from, max_cycles);
+  const uint64_t start = core_.cycles();
+  run_until(to, max_cycles);
+  return core_.cycles() - start;
+}
+
+const Symbol& Bench::variable(std::string_view name, bool want_bit) const {
+  const Symbol* s = program_->find(name);
+  if (s == nullptr) throw BenchError("no variable '" + std::string(name) + "' in the program");
+  if (s->kind == Symbol::Kind::Label || s->kind == Symbol::Kind::Text) {
+    throw BenchError("'" + std::string(name) + "' is not a variable");
+  }
+  if (want_bit != (s->bit >= 0)) {
+    throw BenchError("'" + std::string(name) + (want_bit ? "' is not a bit (reg.bit)" : "' is a bit, not a byte"));
+  }
+  return *s;
+}
+
+uint8_t Bench::byte(std::string_view name) const { return core_.reg(variable(name, false).value); }
+
+void Bench::set_byte(std::string_view name, uint8_t value) {
+  core_.set_reg(variable(name, false).value, value);
+}
+
+uint16_t Bench::word(std::string_view name) const {
+  std::string n(name);
+  return static_cast<uint16_t>(byte(n + "_LSB") | (byte(n + "_MSB") << 8));
+}
+
+void Bench::set_word(std::string_view name, uint16_t value) {
+  std::string n(name);
+  set_byte(n + "_LSB", static_cast<uint8_t>(value));
+  set_byte(n + "_MSB", static_cast<uint8_t>(value >> 8));
+}
+
+bool Bench::bit(std::string_view name) const {
+  const Symbol& s = variable(name, true);
+  return (core_.reg(s.value) >> s.bit) & 1;
+}
+
+void Bench::set_bit(std::string_view name, bool value) {
+  const Symbol& s = variable(name, true);
+  uint8_t v = core_.reg(s.value);
+  uint8_t mask = static_cast<uint8_t>(1 << s.bit);
+  core_.set_reg(s.value, value ? v | mask : v & ~mask);
+}
+
+uint8_t Bench::port(char name) const { return core_.reg(5 + port_index(name)); }
+void Bench::set_port(char name, uint8_t value) { core_.set_reg(5 + port_index(name), value); }
+uint8_t Bench::direction(char name) const { return core_.control(port_index(name), 0x0F); }
+
+}  // namespace sxbench
