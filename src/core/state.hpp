@@ -25,6 +25,9 @@ inline constexpr int kMaxTasks = 29;
 inline constexpr int kMaxDefines = 512;
 inline constexpr int kMaxCondDepth = 32;
 inline constexpr int kMaxLoadDepth = 32;
+// LOAD and INCLUDE: files that LOAD each other several times would multiply the work at every
+// level; no run compiles more loaded files than this.
+inline constexpr int kMaxLoadsPerRun = 1024;
 inline constexpr int kMaxExitLabels = 127;
 
 // The symbols, the device and the RAM that is still free.
@@ -109,7 +112,9 @@ struct CompilerState {
   std::string CurrentSourceFile;
   bool StatementHandled = false;
   bool AsmBlock = false;
-  int LoadDepth = 0;
+  // --- LOAD and INCLUDE ---
+  int LoadDepth = 0;  // files nested by LOAD below the main source
+  int LoadCount = 0;  // files compiled by LOAD so far in the run
 
   // --- the word table of the current line ---
   int ParamCount = 0;
@@ -133,7 +138,7 @@ struct CompilerState {
   bool CondActive = true;
   int CondDepth = 0;
   std::array<std::uint8_t, kMaxCondDepth + 1> CondSaved{};      // CondActive before each level
-  std::array<std::uint8_t, kMaxCondDepth + 1> CondElseState{};  // per level: 0 none, 1 else seen
+  std::array<std::uint8_t, kMaxCondDepth + 1> CondElseState{};  // per level: CondActive after $ELSE
   bool AutoPage = true;
   std::string JumpPrefix = "@";
 
@@ -143,6 +148,10 @@ struct CompilerState {
   std::int64_t ClockFreq = 0;
   bool InternalOscUsed = false;
   double I2CSpeed = 1.0;
+  // Device profiles: the bank constant that each DEVICE line makes for symbols.CurrentBank. It
+  // is no symbol; it lives here to the end of the run, so CurrentBank never dangles, not even
+  // after a second DEVICE line.
+  std::vector<std::unique_ptr<Operand>> BankConstants;
 
   // --- ports: direction, pull-up, level, Schmitt, wake-up enable, wake-up edge, for RA..RE ---
   std::array<std::array<std::uint8_t, 6>, 5> PortConfig = [] {
@@ -167,6 +176,10 @@ struct CompilerState {
   bool StackDeclared = false;
   std::uint8_t FuncTypeByte = 0;
   std::int32_t TimeOutLabelCounter = 0;
+  // --- SUB and FUNC bodies ---
+  // LinesGenerated right after the last RETURN: when ENDFUNC finds it unchanged, that RETURN
+  // ended the body and no return of its own is needed; otherwise the end can be reached.
+  std::int32_t LinesAtLastReturn = -1;
 
   // --- tasks ---
   bool TasksDeclared = false;
