@@ -144,7 +144,9 @@ constexpr std::array<DispatchRow, 113> kRows{{
     {1, "TASKS", R::kKeyword, CompileTasksStatement},
 }};
 
-bool Matches(const CompilerState& st, const DispatchRow& row) {
+}  // namespace
+
+bool RowMatches(const CompilerState& st, const DispatchRow& row) {
   const std::string& word = st.ParamText[static_cast<std::size_t>(row.word)];
   switch (row.rule) {
     case MatchRule::kExact:
@@ -159,14 +161,12 @@ bool Matches(const CompilerState& st, const DispatchRow& row) {
   return false;
 }
 
-}  // namespace
-
 std::span<const DispatchRow> DispatchTable() { return kRows; }
 
 void DispatchLine(CompilerState& st) {
   for (const DispatchRow& row : kRows) {
     if (st.StatementHandled) return;
-    if (Matches(st, row)) row.handler(st);
+    if (RowMatches(st, row)) row.handler(st);
   }
 }
 

@@ -23,6 +23,8 @@ struct DispatchRow {
 };
 
 std::span<const DispatchRow> DispatchTable();
+// Whether the row's test takes the current line (before its handler is asked).
+bool RowMatches(const CompilerState& st, const DispatchRow& row);
 // Offers the line to the rows in order until one handler sets StatementHandled.
 void DispatchLine(CompilerState& st);
 

@@ -55,6 +55,17 @@ int Finish(CompilerState& st, int code, bool wait) {
 
 }  // namespace
 
+void CompileToOutputs(CompilerState& st, const std::function<void(CompilerState&)>& compileMainFile) {
+  if (!st.NoSourceComments) {
+    WriteRawLine(st, std::string("  ;  *** COMPILED WITH VORTEL VERSION ") + kVersionText + "  " + kDateText +
+                         " ***");
+  }
+  compileMainFile(st);
+  if (st.TasksDeclared) WriteRunTasksRoutine(st);
+  if (!st.ProgramSeen) ReportError(st, 31, 0);
+  WriteMemoryMap(st);
+}
+
 int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const std::string& programFolder) {
   st.Freq = 50000000;
   st.FreqSet = false;
@@ -108,16 +119,7 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
     st.console.Line("Could not create error file " + source + ".ERR");
     return Finish(st, 3, st.PauseAtEnd);
   }
-  if (!st.NoSourceComments) {
-    WriteRawLine(st, std::string("  ;  *** COMPILED WITH VORTEL VERSION ") + kVersionText + "  " + kDateText +
-                         " ***");
-  }
-
-  CompileSourceFile(st, sourcePath);
-
-  if (st.TasksDeclared) WriteRunTasksRoutine(st);
-  if (!st.ProgramSeen) ReportError(st, 31, 0);
-  WriteMemoryMap(st);
+  CompileToOutputs(st, [&sourcePath](CompilerState& s) { CompileSourceFile(s, sourcePath); });
   st.OutFile.Close();
   st.ErrFile.Close();
 

@@ -1,6 +1,7 @@
 // The driver: one run from the command line to the exit code.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,10 @@ inline constexpr int kVersionExitCode = 20030;
 int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const std::string& programFolder);
 
 std::string BannerLine();
+
+// Everything the run writes between creating the two files and closing them: the header
+// comment, the main source file (compiled by compileMainFile), the task routine, the missing
+// PROGRAM report and the memory map.
+void CompileToOutputs(CompilerState& st, const std::function<void(CompilerState&)>& compileMainFile);
 
 }  // namespace vortel

@@ -13,10 +13,14 @@ bool Listed(const CompilerState& st, int a) {
   return (a & 0x10) != 0;  // the upper half of each further 32-byte bank
 }
 
-// Position of address a inside an array starting at s; spread arrays skip the lower half of
-// each 32-byte bank.
+// Where an address stands in the run of RAM that a bank-spread array steps through: $00 to $1F
+// in a row, then only the upper half of each further 32-byte bank ($30 follows $1F, $50
+// follows $3F).
+int SpreadPosition(int a) { return a < 0x20 ? a : (a & 0x0F) + (a & 0xF0) / 2 + 8; }
+
+// Position of address a inside an array starting at s.
 int IndexInArray(const Operand& op, int a, int s) {
-  if (IsBankSpread(op)) return ((a & 0x0F) + (a & 0xF0) / 2) - ((s & 0x0F) + (s & 0xF0) / 2);
+  if (IsBankSpread(op)) return SpreadPosition(a) - SpreadPosition(s);
   return a - s;
 }
 

@@ -153,40 +153,61 @@ void CompileLine(CompilerState& st) {
   ReleaseLineOperands(st);
 }
 
-void CompileSourceFile(CompilerState& st, const std::string& path) {
+namespace {
+
+// Reads the lines of one source (a file or a text in memory) and compiles each of them, with
+// the file's own placeholder for unknown words.
+void CompileLines(CompilerState& st, const std::string& fullPath, platform::LineReader& reader,
+                  bool opened) {
   Operand* outerTemp = st.Temp;
   auto temp = std::make_unique<Operand>();
   InitOperand(*temp, "TEMP", 0);
   st.Temp = temp.get();
   st.AsmBlock = false;
+  st.CurrentSourceFile = fullPath;
 
+  if (!opened) {
+    ReportErrorText(st, 38, fullPath);
+  } else {
+    st.LineNo = 0;
+    std::string line;
+    while (reader.ReadLine(line)) {
+      ++st.LineNo;
+      ++st.LinesRead;
+      st.SourceLine = line;
+      st.LineBuf = std::move(line);
+      if (st.ConsoleMode == 0) {
+        std::string number = std::to_string(st.LinesRead);
+        if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
+        st.console.Line(number + "  " + st.SourceLine);
+      }
+      CompileLine(st);
+    }
+    ReportOpenFor(st);
+    reader.Close();
+  }
+  ReleaseLineOperands(st);
+  // This file's placeholder dies here: no word of the table may go on pointing at it.
+  st.Temp = outerTemp;
+  for (Operand*& op : st.Operands) {
+    if (op == temp.get()) op = outerTemp;
+  }
+}
+
+}  // namespace
+
+void CompileSourceFile(CompilerState& st, const std::string& path) {
   std::string fullPath = platform::HasFolderPart(path) ? platform::NormalizePath(path)
                                                        : platform::JoinPath(platform::CurrentFolder(), path);
-  st.CurrentSourceFile = fullPath;
   platform::LineReader reader;
-  if (!reader.Open(fullPath)) {
-    ReportErrorText(st, 38, fullPath);
-    st.Temp = outerTemp;
-    return;
-  }
-  st.LineNo = 0;
-  std::string line;
-  while (reader.ReadLine(line)) {
-    ++st.LineNo;
-    ++st.LinesRead;
-    st.SourceLine = line;
-    st.LineBuf = std::move(line);
-    if (st.ConsoleMode == 0) {
-      std::string number = std::to_string(st.LinesRead);
-      if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
-      st.console.Line(number + "  " + st.SourceLine);
-    }
-    CompileLine(st);
-  }
-  ReportOpenFor(st);
-  reader.Close();
-  ReleaseLineOperands(st);
-  st.Temp = outerTemp;
+  bool opened = reader.Open(fullPath);
+  CompileLines(st, fullPath, reader, opened);
+}
+
+void CompileSourceText(CompilerState& st, const std::string& path, std::string text) {
+  platform::LineReader reader;
+  reader.OpenText(std::move(text));
+  CompileLines(st, path, reader, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@ namespace vortel {
 
 // Compiles one source file; re-entrant (LOAD calls it nested with the same state).
 void CompileSourceFile(CompilerState& st, const std::string& path);
+// Compiles a source held in memory as if it were the file at path (for tests and fuzzing).
+void CompileSourceText(CompilerState& st, const std::string& path, std::string text);
 // Compiles one line already read into LineBuf and SourceLine (the steps after reading it).
 void CompileLine(CompilerState& st);
 // Releases the operands made for the current line.

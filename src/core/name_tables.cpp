@@ -30,15 +30,17 @@ int FindInUsesList(const CompilerState& st, std::string_view name) {
 SubEntry& SubAt(CompilerState& st, int index) { return st.SubTable[static_cast<std::size_t>(index - 1)]; }
 TaskEntry& TaskAt(CompilerState& st, int index) { return st.TaskTable[static_cast<std::size_t>(index - 1)]; }
 
-void AddDefine(CompilerState& st, std::string_view name) {
+bool AddDefine(CompilerState& st, std::string_view name) {
   std::string key = UpperCaseText(name);
   for (std::string& entry : st.DefineTable) {
     if (UpperCaseText(entry) == key) {
       entry = Cut(name, 32);
-      return;
+      return true;
     }
   }
+  if (static_cast<int>(st.DefineTable.size()) >= kMaxDefines) return false;
   st.DefineTable.push_back(Cut(name, 32));
+  return true;
 }
 
 void RemoveDefine(CompilerState& st, std::string_view name) {

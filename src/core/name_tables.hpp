@@ -16,9 +16,10 @@ int FindInUsesList(const CompilerState& st, std::string_view name);
 SubEntry& SubAt(CompilerState& st, int index);
 TaskEntry& TaskAt(CompilerState& st, int index);
 
-// Defines a name, reusing an entry that matches it regardless of case. Does not test the
-// capacity (the $DEFINE directive does; the device name is always stored).
-void AddDefine(CompilerState& st, std::string_view name);
+// Defines a name, reusing an entry that matches it regardless of case. A new name is refused
+// (false) once the table holds 512 names: $DEFINE reports that itself before calling, and a
+// device name met with a full table is then simply not defined.
+bool AddDefine(CompilerState& st, std::string_view name);
 void RemoveDefine(CompilerState& st, std::string_view name);
 bool IsDefined(const CompilerState& st, std::string_view name);
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #include "core/name_tables.hpp"
 #include "core/operand_folds.hpp"
@@ -102,10 +103,19 @@ bool ParseFraction(const std::string& text, std::int32_t& bits) {
   float f = 0.0f;
   auto res = std::from_chars(text.data(), text.data() + text.size(), f, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
-    // Too large or too small for a single: take the nearest representable value.
+    // Beyond the range of a single: rounding to the nearest gives infinity above it and a
+    // denormal or zero below it. A text beyond even a double's range is judged by the sign of
+    // its exponent (the digits before it cannot take a text of this length that far).
     double d = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
-    f = static_cast<float>(d);
+    auto wide = std::from_chars(text.data(), text.data() + text.size(), d, std::chars_format::general);
+    if (wide.ec == std::errc()) {
+      f = d > static_cast<double>(std::numeric_limits<float>::max()) ? std::numeric_limits<float>::infinity()
+                                                                     : static_cast<float>(d);
+    } else {
+      std::size_t e = text.find_first_of("Ee");
+      bool negativeExponent = e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
+      f = negativeExponent ? 0.0f : std::numeric_limits<float>::infinity();
+    }
   } else if (res.ec != std::errc()) {
     return false;
   }
@@ -157,7 +167,9 @@ void BuildOne(CompilerState& st, int i) {
     }
     std::string text = Cut(WithoutUnderscores(word), 32).substr(1);
     if (i + 1 <= st.ParamCount && st.ParamText[static_cast<std::size_t>(i + 1)] == ".") {
-      text = Cut(text + "." + st.ParamText[static_cast<std::size_t>(i + 2)], 32);
+      // The word after the point, when there is one (slot 128 holds the comment, not a word).
+      std::string after = i + 2 <= st.ParamCount ? st.ParamText[static_cast<std::size_t>(i + 2)] : std::string();
+      text = Cut(text + "." + after, 32);
       RemoveWord(st, i + 1);
       RemoveWord(st, i + 1);
     }
@@ -189,7 +201,8 @@ void PrefixPass(CompilerState& st) {
     bool minusAsPrefix =
         word == "-" && KindOf(st, i - 1) == kOtherWord && st.ParamText[static_cast<std::size_t>(i - 1)] != ")";
     if (word == "~" || minusAsPrefix) {
-      if (i + 1 <= kMaxWords) st.ParamPrefix[static_cast<std::size_t>(i + 1)] = word;
+      // The prefix moves down with the word it belongs to; a trailing operator has none.
+      if (i + 1 <= st.ParamCount) st.ParamPrefix[static_cast<std::size_t>(i + 1)] = word;
       RemoveWord(st, i);
     }
   }

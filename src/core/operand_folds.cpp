@@ -56,20 +56,23 @@ void FoldAddresses(CompilerState& st) {
 
 namespace {
 
+// Address arithmetic on 32 bits that wraps instead of overflowing: an index may be any constant.
+std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
 Operand* ConstantIndexElement(CompilerState& st, const Operand& a, const Operand& x) {
   Operand* e = NewLineOperand(st);
   bool small = st.IsSmallDevice();
+  std::int64_t base = a.OperandAddress();
+  std::int64_t index = x.OperandValue();
   if (a.OperandIsLocal() != 0) {
-    InitArray(*e, small, a.OperandText() + "+" + x.OperandText(), a.OperandAddress() - x.OperandValue(), 1,
-              nullptr, "", "", "", 1);
+    InitArray(*e, small, a.OperandText() + "+" + x.OperandText(), Wrap(base - index), 1, nullptr, "", "", "", 1);
   } else if (IsBankSpread(a)) {
-    std::int32_t address = (a.OperandAddress() + (x.OperandValue() & 0xF0) + x.OperandValue()) | 0x10;
+    std::int32_t address = Wrap(base + (index & 0xF0) + index) | 0x10;
     InitArray(*e, small,
               "(" + a.OperandText() + "+(" + x.OperandText() + " & $F0) + " + x.OperandText() + ") | $10",
               address, 1, nullptr, "", "", "", 0);
   } else {
-    InitArray(*e, small, a.OperandText() + "+" + x.OperandText(), a.OperandAddress() + x.OperandValue(), 1,
-              nullptr, "", "", "", 0);
+    InitArray(*e, small, a.OperandText() + "+" + x.OperandText(), Wrap(base + index), 1, nullptr, "", "", "", 0);
   }
   e->fromArrayWord = 1;
   e->bankSpread = a.bankSpread;
@@ -157,6 +160,9 @@ void FoldBits(CompilerState& st) {
         made = NewLineOperand(st);
         InitArrayBit(*made, st.IsSmallDevice(), Text(st, i - 1), a.OperandAddress(), ArrayIndexOperand(a), bit);
         made->local = a.local;
+        // The bit is reached through the element's byte, so it steps across bank windows the
+        // same way the element does.
+        made->bankSpread = a.bankSpread;
       }
     } else if (a.kind == kWordVar) {
       if (xConst && bit >= 0 && bit <= 15) {

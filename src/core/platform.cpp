@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vortel::platform {
 
@@ -96,8 +97,24 @@ bool LineReader::Open(const std::string& path) {
   return file_ != nullptr;
 }
 
+void LineReader::OpenText(std::string text) {
+  Close();
+  text_ = std::move(text);
+  textPos_ = 0;
+  inMemory_ = true;
+}
+
 bool LineReader::ReadLine(std::string& line) {
   line.clear();
+  if (inMemory_) {
+    if (textPos_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', textPos_);
+    if (end == std::string::npos) end = text_.size();
+    line.assign(text_, textPos_, end - textPos_);
+    textPos_ = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  }
   if (file_ == nullptr) return false;
   int c = std::fgetc(file_);
   if (c == EOF) return false;
@@ -114,6 +131,9 @@ void LineReader::Close() {
     std::fclose(file_);
     file_ = nullptr;
   }
+  inMemory_ = false;
+  text_.clear();
+  textPos_ = 0;
 }
 
 TextWriter::~TextWriter() { Close(); }
@@ -161,6 +181,7 @@ void Console::Flush() {
 }
 
 void Console::WaitForEnter() {
+  ++waits_;
   Flush();
   if (capture_) return;
   std::string discard;

@@ -40,12 +40,17 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
   // Opens only regular files.
   bool Open(const std::string& path);
+  // Reads the lines of a text held in memory instead of a file, by the same line-end rules.
+  void OpenText(std::string text);
   bool ReadLine(std::string& line);
   void Close();
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || inMemory_; }
 
  private:
   std::FILE* file_ = nullptr;
+  bool inMemory_ = false;
+  std::string text_;
+  std::size_t textPos_ = 0;
 };
 
 // A buffered output text file; every line written ends in LF.
@@ -82,13 +87,16 @@ class Console {
   Console& operator=(const Console&) = delete;
   void Line(std::string_view line);
   void Flush();
-  // Reads one line of standard input and discards it; end of input counts as ENTER.
+  // Reads one line of standard input and discards it; end of input counts as ENTER. A
+  // capturing console reads nothing and only counts the waits.
   void WaitForEnter();
   const std::string& Captured() const { return buffer_; }
+  int Waits() const { return waits_; }
 
  private:
   bool capture_;
   std::string buffer_;
+  int waits_ = 0;
 };
 
 }  // namespace vortel::platform

@@ -80,6 +80,27 @@ int ListWords(const std::vector<std::string>& ops) {
   return n;
 }
 
+// The instruction mnemonics of the SX assembler, compound ones included.
+constexpr std::string_view kMnemonics[] = {
+    "ADD",  "ADDB",  "AND",  "BANK", "CALL",  "CJA",   "CJAE",  "CJB",  "CJBE", "CJE",   "CJNE",  "CLC",
+    "CLR",  "CLRB",  "CLZ",  "CSA",  "CSAE",  "CSB",   "CSBE",  "CSE",  "CSNE", "DEC",   "DECSZ", "DJNZ",
+    "DW",   "IJNZ",  "INC",  "INCSZ", "IREAD", "JB",   "JC",    "JMP",  "JNB",  "JNC",   "JNZ",   "JZ",
+    "LCALL", "LJMP", "LSET", "MODE", "MOV",   "MOVB",  "MOVSZ", "NOP",  "NOT",  "OR",    "PAGE",  "RET",
+    "RETI", "RETIW", "RETP", "RETW", "RL",    "RR",    "SB",    "SC",   "SETB", "SKIP",  "SLEEP", "SNB",
+    "SNC",  "SNZ",   "STC",  "STZ",  "SUB",   "SUBB",  "SWAP",  "SZ",   "TEST", "XOR"};
+
+// Directives that place no word where they stand (RESET puts its jump in the reset vector).
+constexpr std::string_view kNoWordDirectives[] = {"ORG",   "RESET", "DEVICE", "ID",  "FREQ",  "IRC_CAL",
+                                                  "WATCH", "BREAK", "END",    "EQU", "LIST",  "ERROR"};
+
+template <std::size_t N>
+bool IsOneOf(const std::string& upper, const std::string_view (&names)[N]) {
+  for (std::string_view n : names) {
+    if (upper == n) return true;
+  }
+  return false;
+}
+
 bool IsW(const std::string& op) { return EqualsUpper(op, "W"); }
 bool IsM(const std::string& op) { return EqualsUpper(op, "M"); }
 
@@ -98,13 +119,17 @@ int ProgramWords(std::string_view rawLine) {
   };
   std::string first = takeToken();
   if (column1) {
-    // A label, a definition or a directive written in column 1.
-    if (!first.empty() && first.back() == ':') {
-      if (rest.empty()) return 0;
-      first = takeToken();
-    } else {
+    // A label (with or without its colon), a definition or a directive written in column 1.
+    bool label = !first.empty() && first.back() == ':';
+    if (!label) {
       std::string second = UpperCaseText(rest.substr(0, rest.find_first_of(" \t")));
       if (second == "EQU" || second == "=" || first.find('=') != std::string::npos) return 0;
+      std::string upper = UpperCaseText(first);
+      label = !IsOneOf(upper, kMnemonics) && !IsOneOf(upper, kNoWordDirectives);
+    }
+    if (label) {
+      if (rest.empty()) return 0;
+      first = takeToken();
     }
   }
   std::string mnem = UpperCaseText(first);
@@ -140,11 +165,7 @@ int ProgramWords(std::string_view rawLine) {
       mnem == "CSNE")
     return 3;
   if (mnem == "LJMP" || mnem == "LCALL") return 2;
-  static const char* const kNoWords[] = {"ORG",  "RESET", "DEVICE", "ID",  "FREQ", "IRC_CAL", "WATCH",
-                                         "BREAK", "END",  "EQU",    "LIST", "ERROR"};
-  for (const char* d : kNoWords) {
-    if (mnem == d) return 0;
-  }
+  if (IsOneOf(mnem, kNoWordDirectives)) return 0;
   return 1;
 }
 

@@ -332,7 +332,9 @@ bool AllocArrayAlign(CompilerState& st, std::int32_t n, std::int32_t& address) {
       TakeFront(c, n, address);
       return true;
     }
-    if (d + n < c.size) {
+    // In 64 bits: n may be any size a declaration asks for.
+    std::int64_t skipAndTake = static_cast<std::int64_t>(d) + n;
+    if (skipAndTake < c.size) {
       if (static_cast<int>(t.BankChunk.size()) >= kMaxChunks) continue;
       address = s + d;
       RamChunk rest = SetChunk(s + d + n, c.size - d - n);
@@ -340,14 +342,14 @@ bool AllocArrayAlign(CompilerState& st, std::int32_t n, std::int32_t& address) {
       t.BankChunk.push_back(rest);
       return true;
     }
-    if (d + n == c.size) {
+    if (skipAndTake == c.size) {
       address = s + d;
       c.size = d;
       return true;
     }
   }
-  bool free = true;
-  for (std::int32_t a = 16; a < 16 + n && free; ++a) free = a < 256 && t.RamFree[static_cast<std::size_t>(a)] == 1;
+  bool free = n <= 256 - 16;
+  for (std::int32_t a = 16; free && a < 16 + n; ++a) free = t.RamFree[static_cast<std::size_t>(a)] == 1;
   if (free) {
     Take(t, 16, n);
     address = 16;

@@ -54,9 +54,16 @@ std::string ShellQuote(const std::string& s) {
 }
 }  // namespace
 
+std::string VortelExe() { return VORTEL_EXE; }
+
 int RunIn(const fs::path& dir, const std::vector<std::string>& args, std::string* console) {
+  return RunExeIn(VORTEL_EXE, dir, args, console);
+}
+
+int RunExeIn(const std::string& exe, const fs::path& dir, const std::vector<std::string>& args,
+             std::string* console) {
   fs::path out = dir / ".console.txt";
-  std::string cmd = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(VORTEL_EXE);
+  std::string cmd = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(exe);
   for (const std::string& a : args) cmd += " " + ShellQuote(a);
   cmd += " < /dev/null > " + ShellQuote(out.string()) + " 2>&1";
   int status = std::system(cmd.c_str());

@@ -33,6 +33,11 @@ void WriteFile(const std::filesystem::path& p, const std::string& text);
 
 // Runs `vortel <args...>` with the given folder as the current one and empty standard input.
 int RunIn(const std::filesystem::path& dir, const std::vector<std::string>& args, std::string* console);
+// The same with another executable (a copy or a link of vortel placed elsewhere).
+int RunExeIn(const std::string& exe, const std::filesystem::path& dir, const std::vector<std::string>& args,
+             std::string* console);
+// The path of the vortel executable under test.
+std::string VortelExe();
 
 // Writes source as prog.bas in a new temporary folder, compiles it and collects the outputs.
 RunResult CompileText(const std::string& source, const std::vector<std::string>& options = {"/q"},

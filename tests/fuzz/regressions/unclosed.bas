@@ -1,0 +1,8 @@
+'{$IFDEF
+"
+'{$
+'{$ENDIF
+'{$ELSE
+ASM
+'{$
+ENDASM
