@@ -1,8 +1,125 @@
-// Not built yet: each statement here declines its line, which is then reported as unknown.
+// The assignment entry and the mode-register destination.
+#include "assign/let.hpp"
+
+#include "assign/assign_common.hpp"
+#include "core/codegen.hpp"
 #include "core/handlers.hpp"
+#include "core/loaders.hpp"
+#include "core/symbols.hpp"
+#include "core/text.hpp"
 
 namespace vortel {
 
-void CompileLetStatement(CompilerState& /*st*/) {}
+void CompileLetStatement(CompilerState& st) {
+  const Operand& x = LetWord(st, 2);
+  switch (OperandKind(x)) {
+    case kBitVar:
+      CompileLetBit(st);
+      return;
+    case kArrayBit:
+      CompileLetIndirectBit(st);
+      return;
+    case kByteVar:
+      CompileLetByte(st);
+      return;
+    case kWordVar:
+      CompileLetWord(st);
+      return;
+    case kArray:
+      // One byte: an element, a local byte, a one-byte array; otherwise a 16-bit value held in
+      // the array's first two bytes.
+      if (x.OperandElementCount() == 1) {
+        CompileLetArrayElement(st);
+      } else {
+        CompileLetArrayWord(st);
+      }
+      return;
+    case kModeRegister:
+      CompileLetModeRegister(st);
+      return;
+    default:
+      ReportError(st, 8, 2);
+      return;
+  }
+}
+
+// --- The mode-register destination ------------------------------------------------------------
+
+int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
+  const int start = sink.Words();
+  if (st.ParamCount != 4) {
+    ReportError(st, 7, 5);
+    return 0;
+  }
+  // No row below applies a prefix: a constant takes it into its value, a variable is refused.
+  if (!SettleUnappliedPrefix(st, 4)) return 0;
+
+  const Operand& x = LetWord(st, 2);
+  const Operand& a = LetWord(st, 4);
+  const std::string reg = x.PartText1();
+  const std::string readMode = x.PartText2();
+  const std::string writeMode = x.PartText3();
+  const std::string& t = a.OperandText();
+  const bool small = IsSmallDevice(st);
+  const std::uint8_t kind = OperandKind(a);
+
+  // The select of the SX48/52 goes through W, so a value that is in W waits in __PARAM1.
+  const bool fromW = kind == kByteVar && IsWText(t);
+  const bool saveW = fromW && !small && !writeMode.empty();
+  if (saveW) sink.Line("  MOV __PARAM1,W");
+  if (!writeMode.empty()) {
+    SelectMode(st, sink, writeMode);
+  } else if (!readMode.empty()) {
+    ReportError(st, 8, 2);
+  }
+
+  // A write of CMP_B or WKPND_B exchanges W with the register; the former value goes back into
+  // the source operand (where the source is W, it is already there).
+  const bool exchanges = x.OperandText() == "CMP_B" || x.OperandText() == "WKPND_B";
+  const bool toM = EqualsUpper(reg, "M");
+  switch (kind) {
+    case kConstant:
+      if (small && toM) {
+        sink.Line("  MODE " + t);
+      } else if (toM && (a.OperandValue() < 0 || a.OperandValue() > 15)) {
+        // MODE and "MOV M,#" carry four bits; the SX48/52's fifth bit needs W.
+        sink.Line("  MOV W,#" + ByteLiteral(t, a.OperandValue(), ""));
+        sink.Line("  MOV M,W");
+      } else {
+        sink.Line("  MOV " + reg + ",#" + ByteLiteral(t, a.OperandValue(), ""));
+      }
+      break;
+    case kByteVar:
+      sink.Line("  MOV " + reg + "," + (saveW ? std::string("__PARAM1") : t));
+      if (exchanges && !fromW) sink.Line("  MOV " + t + ",W");
+      break;
+    case kArray:
+      LoadElementByte(st, sink, 4, 0, false, false);
+      sink.Line("  MOV " + reg + ",IND");
+      if (exchanges) sink.Line("  MOV IND,W");
+      RestoreBank(st, sink);
+      break;
+    default:
+      ReportError(st, 5, 4);
+      return sink.Words() - start;
+  }
+  st.StatementHandled = true;
+  return sink.Words() - start;
+}
+
+void CompileLetModeRegister(CompilerState& st) {
+  CodeSink sink = CodeSink::Writing(st);
+  EmitLetModeRegister(st, sink);
+}
+
+// --- Destination groups not built yet ---------------------------------------------------------
+// Each declines its line, which then ends as an unknown command. A group that is built replaces
+// its stub here by its own dispatcher in its own file.
+
+void CompileLetWord(CompilerState& /*st*/) {}
+void CompileLetBit(CompilerState& /*st*/) {}
+void CompileLetIndirectBit(CompilerState& /*st*/) {}
+void CompileLetArrayElement(CompilerState& /*st*/) {}
+void CompileLetArrayWord(CompilerState& /*st*/) {}
 
 }  // namespace vortel

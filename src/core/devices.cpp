@@ -68,10 +68,12 @@ constexpr DeviceFamily kSX28Family{
     {{{0x30, 16}, {0x50, 16}, {0x70, 16}, {0x90, 16}, {0xB0, 16}, {0xD0, 16}, {0xF0, 7}, kNoChunk}},
     8, 0x08, kSX28WordPorts, "ABC", 0xF7, 0xFD, true, kSmallModeRegisters};
 
+// The interrupt handler saves M and the work registers through IND at $F9-$FE, between the
+// banked RAM that variables get and TRIS_X.
 constexpr DeviceFamily kSX48SX52Family{
     true, false, 0x10, 0x0F,
-    {{kNoChunk, {0x20, 223}, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk}},
-    2, 0x0A, kBigWordPorts, "ABCDE", 0x10, 0xFF, false, kBigModeRegisters};
+    {{kNoChunk, {0x20, 217}, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk}},
+    2, 0x0A, kBigWordPorts, "ABCDE", 0xF9, 0xFF, false, kBigModeRegisters};
 
 // By DeviceKind.
 constexpr DeviceProfile kProfiles[] = {

@@ -1,12 +1,250 @@
-// Not built yet: each statement here declines its line, which is then reported as unknown.
+// GOTO, GOSUB, RETURN, EXIT and END: the statements that transfer control.
+//
+// The work registers __PARAM1 to __PARAM5 carry a call's arguments in and its results out, in
+// this order; __PARAMCNT (the register of __PARAM5) tells a routine whose argument count varies
+// how many argument bytes it got.
+#include <cstdint>
+#include <string>
+
+#include "core/codegen.hpp"
 #include "core/handlers.hpp"
+#include "core/loaders.hpp"
+#include "core/name_tables.hpp"
+#include "core/output.hpp"
+#include "core/sub_func.hpp"
+#include "core/text.hpp"
+#include "flow/exit_labels.hpp"
 
 namespace vortel {
 
-void CompileEndStatement(CompilerState& /*st*/) {}
-void CompileGotoStatement(CompilerState& /*st*/) {}
-void CompileGosubStatement(CompilerState& /*st*/) {}
-void CompileReturnStatement(CompilerState& /*st*/) {}
-void CompileExitStatement(CompilerState& /*st*/) {}
+namespace {
+
+inline constexpr int kLastParam = 5;           // there is no __PARAM6
+inline constexpr int kMaxCountedArgBytes = 4;  // __PARAMCNT is __PARAM5
+inline constexpr int kMaxElementReturnBytes = 4;
+
+const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+const std::string& Prefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
+// A word that carries no operand of its own reads as an unknown word.
+const Operand& WordOperand(const CompilerState& st, int i) {
+  static const Operand kUnknownWord;
+  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
+  if (op == nullptr) op = st.Temp;
+  return op != nullptr ? *op : kUnknownWord;
+}
+
+std::string Param(int n) { return "__PARAM" + IntText(n); }
+
+// A call to a target that carries its own "@" keeps it.
+std::string CallLine(const std::string& target) {
+  return !target.empty() && target.front() == '@' ? "  CALL " + target : "  CALL @" + target;
+}
+
+// How RETURN puts one value into the work registers.
+enum class ReturnForm {
+  kWord,           // word variable
+  kByte,           // byte variable or W
+  kBit,            // bit variable: 0 or 1
+  kElement,        // array, element or local: its bytes, at most four
+  kFsrBit,         // bit of an element or a local bit: 0 or 1
+  kText,           // a quoted text placed in the code: its address
+  kByteConstant,
+  kWordConstant,
+  kFraction,       // 32 bits, most significant byte first
+  kSymbolValue,    // any other word: its text as a 16-bit value
+};
+
+bool IsTextConstant(const std::string& word) { return word.size() > 3 && word.front() == '"'; }
+
+ReturnForm FormOf(const CompilerState& st, int w) {
+  const Operand& op = WordOperand(st, w);
+  switch (OperandKind(op)) {
+    case kWordVar: return ReturnForm::kWord;
+    case kByteVar: return ReturnForm::kByte;
+    case kBitVar: return ReturnForm::kBit;
+    case kArray: return ReturnForm::kElement;
+    case kArrayBit: return ReturnForm::kFsrBit;
+    case kConstant: {
+      if (IsTextConstant(Word(st, w))) return ReturnForm::kText;
+      // A negative value needs its high byte too: -1 from a WORD function is $FFFF.
+      std::int32_t value = op.OperandAddress();
+      if (value < 0 || Prefix(st, w) == "-") return ReturnForm::kWordConstant;
+      if (value < 256 && op.OperandElementCount() < 2) return ReturnForm::kByteConstant;
+      return ReturnForm::kWordConstant;
+    }
+    case kFloatConstant: return ReturnForm::kFraction;
+    default: return ReturnForm::kSymbolValue;
+  }
+}
+
+int ElementBytes(const Operand& op) {
+  std::int32_t s = op.OperandElementCount();
+  if (s < 1) return 1;
+  return s > kMaxElementReturnBytes ? kMaxElementReturnBytes : static_cast<int>(s);
+}
+
+int Registers(ReturnForm form, const Operand& op) {
+  switch (form) {
+    case ReturnForm::kByte:
+    case ReturnForm::kBit:
+    case ReturnForm::kFsrBit:
+    case ReturnForm::kByteConstant:
+      return 1;
+    case ReturnForm::kElement: return ElementBytes(op);
+    case ReturnForm::kFraction: return 4;
+    default: return 2;
+  }
+}
+
+// The bit of an element or a local: FSR points at its byte, the register becomes 0 or 1 (with
+// "~" the inverted bit, with "-" 0 or $FF), then the bank is selected again.
+void LoadFsrBit(CompilerState& st, CodeSink& sink, int w, int r) {
+  const Operand& op = WordOperand(st, w);
+  const std::string& prefix = Prefix(st, w);
+  if (!prefix.empty() && prefix != "~" && prefix != "-") {
+    ReportError(st, 6, w);
+    return;
+  }
+  EmitElementByteLoad(st, sink, op, "", 0, false, false);
+  const std::string bit = "IND." + IntText(op.BitNumber());
+  sink.Line("  CLR " + Param(r));
+  sink.Line((prefix == "~" ? "  SB " : "  SNB ") + bit);
+  sink.Line((prefix == "-" ? "  DEC " : "  INC ") + Param(r));
+  RestoreBank(st, sink);
+}
+
+// A fractional constant's four bytes; "-" turns its sign, "~" complements every bit.
+void LoadFraction(CompilerState& st, CodeSink& sink, int w, int r) {
+  auto bits = static_cast<std::uint32_t>(WordOperand(st, w).OperandValue());
+  const std::string& prefix = Prefix(st, w);
+  if (prefix == "-") {
+    bits ^= 0x80000000u;
+  } else if (prefix == "~") {
+    bits = ~bits;
+  } else if (!prefix.empty()) {
+    ReportError(st, 6, w);
+    return;
+  }
+  for (int b = 0; b < 4; ++b) {
+    auto byte = static_cast<std::int64_t>((bits >> (24 - 8 * b)) & 0xFFu);
+    sink.Line("  MOV " + Param(r + b) + ",#" + HexText(byte));
+  }
+}
+
+// The text, zero-terminated, is jumped over; its program address goes into r and r + 1.
+void LoadTextAddress(CodeSink& sink, const std::string& text, int r) {
+  const auto length = static_cast<std::int64_t>(text.size());
+  sink.Line("  JMP @$+" + IntText(length + 1));
+  sink.Line("  DW " + text + ",0");
+  sink.Line("  MOV " + Param(r) + ",#($-" + IntText(length - 1) + ") & $FF");
+  sink.Line("  MOV " + Param(r + 1) + ",#($-" + IntText(length + 1) + ") >> 8");
+}
+
+void LoadReturnValue(CompilerState& st, CodeSink& sink, ReturnForm form, int w, int r) {
+  const Operand& op = WordOperand(st, w);
+  switch (form) {
+    case ReturnForm::kWord: LoadWordVarToParams(st, sink, w, r); break;
+    case ReturnForm::kByte: LoadByteVarToParam(st, sink, w, r); break;
+    case ReturnForm::kBit: LoadBitVarToParam(st, sink, w, r); break;
+    case ReturnForm::kElement:
+      // One bank restore after all the bytes.
+      EmitElementBytesLoad(st, sink, op, Prefix(st, w), r, ElementBytes(op), false, true);
+      break;
+    case ReturnForm::kFsrBit: LoadFsrBit(st, sink, w, r); break;
+    case ReturnForm::kText: LoadTextAddress(sink, Word(st, w), r); break;
+    case ReturnForm::kByteConstant: LoadConstantParam(st, sink, w, r); break;
+    case ReturnForm::kWordConstant: LoadWordConstantParams(st, sink, w, r); break;
+    case ReturnForm::kFraction: LoadFraction(st, sink, w, r); break;
+    case ReturnForm::kSymbolValue:
+      sink.Line("  MOV " + Param(r) + ",#" + Word(st, w) + " & $FF");
+      sink.Line("  MOV " + Param(r + 1) + ",#" + Word(st, w) + " >> 8");
+      break;
+  }
+}
+
+}  // namespace
+
+void CompileGotoStatement(CompilerState& st) {
+  if (st.ParamCount < 2) {
+    ReportError(st, 10, 0);  // no target to jump to
+    return;
+  }
+  EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
+  st.StatementHandled = true;
+}
+
+void CompileEndStatement(CompilerState& st) {
+  if (st.ParamCount > 1) ReportError(st, 9, 0);
+  EmitLine(st, "  JMP " + st.JumpPrefix + "$");
+  st.StatementHandled = true;
+}
+
+void CompileExitStatement(CompilerState& st) {
+  const std::string* label = UseExitLabel(st);
+  if (label == nullptr) {
+    ReportError(st, 28, 0);
+  } else {
+    EmitLine(st, ExitJumpLine(*label));
+  }
+  st.StatementHandled = true;
+}
+
+// GOSUB name [, argument ...]: a declared SUB or FUNC is called through its jump-table entry,
+// any other name directly.
+void CompileGosubStatement(CompilerState& st) {
+  const std::string& name = Word(st, 2);
+  const int index = FindSub(st, name);
+  if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
+  if (st.ParamCount < 2) return;  // no name to call
+  const int n = st.ParamCount > 3 ? LoadSubArguments(st, index, 4) : 0;
+  st.StatementHandled = true;
+  if (index != 0) {
+    SubEntry& e = SubAt(st, index);
+    e.Used = 1;
+    if (n < e.MinArgs || n > e.MaxArgs) {
+      ReportError(st, 10, 0);
+      return;
+    }
+    if (e.MinArgs != e.MaxArgs) EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
+    EmitLine(st, "  CALL @__" + name);
+    return;
+  }
+  // A label gets the count in __PARAMCNT, which is the fifth argument register: a fifth
+  // argument byte would be overwritten. More than five were reported by the loading.
+  if (n > kMaxCountedArgBytes) {
+    if (n == kMaxCountedArgBytes + 1) ReportError(st, 10, 0);
+    return;
+  }
+  EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
+  EmitLine(st, CallLine(name));
+}
+
+// RETURN [value [, value ...]]: the values into __PARAM1 onward, the body's stack bytes given
+// back, and the return to the caller's page.
+void CompileReturnStatement(CompilerState& st) {
+  CodeSink sink = CodeSink::Writing(st);
+  if (st.ParamCount > 1) {
+    if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
+    int r = 1;
+    for (int w = 2; w <= st.ParamCount; w += 2) {
+      if (w > 2 && Word(st, w - 1) != ",") ReportError(st, 17, w - 1);
+      const ReturnForm form = FormOf(st, w);
+      const int registers = Registers(form, WordOperand(st, w));
+      if (r + registers - 1 > kLastParam) {
+        ReportError(st, 10, 0);  // more values than work registers
+        break;
+      }
+      LoadReturnValue(st, sink, form, w, r);
+      r += registers;
+    }
+    // A WORD function widens a single byte.
+    if (st.FuncTypeByte == 2 && r == 2) sink.Line("  CLR __PARAM2");
+  }
+  EmitStackRelease(st, sink);
+  sink.Line("  RETP");
+  st.ReturnSeen = true;
+  st.LinesAtLastReturn = st.LinesGenerated;
+  st.StatementHandled = true;
+}
 
 }  // namespace vortel

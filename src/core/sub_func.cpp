@@ -1,14 +1,282 @@
-// Not built yet: each statement here declines its line, which is then reported as unknown.
+// SUB and FUNC: the declarations (a SubTable entry and its jump-table entry), the bodies with
+// their locals on the stack in RAM, ENDSUB and ENDFUNC, and STACK, which creates that stack.
+//
+// A call always goes to the jump-table entry "__" + name, which the declaration places early in
+// the program (a CALL reaches only the first 256 words of a page); the entry jumps on to the
+// body's label wherever the body lies.
+#include "core/sub_func.hpp"
+
+#include <string>
+
 #include "core/handlers.hpp"
+#include "core/name_tables.hpp"
+#include "core/symbols.hpp"
+#include "core/text.hpp"
 
 namespace vortel {
 
-void CompileFuncDeclaration(CompilerState& /*st*/) {}
-void CompileSubDeclaration(CompilerState& /*st*/) {}
-void BeginSubBody(CompilerState& /*st*/) {}
-void BeginFuncBody(CompilerState& /*st*/) {}
-void CompileEndSub(CompilerState& /*st*/) {}
-void CompileEndFunc(CompilerState& /*st*/) {}
-void CompileStackDeclaration(CompilerState& /*st*/) {}
+namespace {
+
+inline constexpr int kMaxArgTypes = 5;
+// A routine whose argument count varies gets the count in __PARAMCNT, which is __PARAM5, so five
+// argument bytes are possible only when the count is fixed at five.
+inline constexpr int kMaxArgBytes = 5;
+inline constexpr int kMaxVaryingArgBytes = 4;
+inline constexpr int kMaxResultBytes = 5;
+// The small chips' banks hold 16 bytes: the stack must fit in one.
+inline constexpr std::int32_t kMaxSmallStack = 16;
+inline constexpr std::int32_t kFirstBankedAddress = 0x10;
+
+const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+
+// "BYTE" 1, "WORD" 2; anything else reports error 8 for the word and gives 0.
+std::uint8_t TypeWord(CompilerState& st, int i) {
+  std::string t = UpperCaseText(Word(st, i));
+  if (t == "WORD") return 2;
+  if (t == "BYTE") return 1;
+  ReportError(st, 8, i);
+  return 0;
+}
+
+// Argument k (1 to 5) stands in word base + 2k.
+void ReadArgTypes(CompilerState& st, std::size_t entry, int base) {
+  for (int k = 1; k <= kMaxArgTypes; ++k) {
+    int w = base + 2 * k;
+    if (st.ParamCount <= w - 1) break;
+    std::uint8_t type = TypeWord(st, w);
+    st.SubTable[entry].ArgType[static_cast<std::size_t>(k)] = type;
+  }
+}
+
+// The duplicate and capacity checks and the new entry with its defaults; nothing when refused.
+std::optional<std::size_t> NewRoutine(CompilerState& st, bool isFunc) {
+  const std::string& name = Word(st, 1);
+  if (FindSub(st, name) != 0) {
+    ReportError(st, 2, 1);
+    return std::nullopt;
+  }
+  if (static_cast<int>(st.SubTable.size()) >= kMaxSubs) {
+    ReportError(st, 25, 0);
+    return std::nullopt;
+  }
+  SubEntry e;
+  e.Name = Cut(UpperCaseText(name), 32);
+  e.IsFunc = isFunc ? 1 : 0;
+  e.Used = FindInUsesList(st, name) != 0 ? 1 : 0;
+  st.SubTable.push_back(e);
+  return st.SubTable.size() - 1;
+}
+
+// Word i as the least count of argument bytes, which is also the most until a maximum follows;
+// false when the word is no constant.
+bool ReadMinArgs(CompilerState& st, SubEntry& e, int i) {
+  std::optional<std::int32_t> v = ConstantWordValue(st, i);
+  if (!v) {
+    ReportError(st, 4, i);
+    return false;
+  }
+  if (*v >= 0 && *v <= kMaxArgBytes) {
+    e.MinArgs = *v;
+    e.MaxArgs = *v;
+  } else {
+    ReportError(st, 8, i);
+  }
+  return true;
+}
+
+// Word i as the count of argument bytes that a call may pass at most: 0 to 4, or 5 when the
+// least count is 5 too.
+void ReadMaxArgs(CompilerState& st, SubEntry& e, int i) {
+  std::optional<std::int32_t> v = ConstantWordValue(st, i);
+  if (!v) {
+    ReportError(st, 4, i);
+  } else if ((*v >= 0 && *v <= kMaxVaryingArgBytes) || (*v == kMaxArgBytes && e.MinArgs == kMaxArgBytes)) {
+    e.MaxArgs = *v;
+  } else {
+    ReportError(st, 8, i);
+  }
+}
+
+void EmitJumpTableEntry(CompilerState& st) {
+  EmitLine(st, "__" + Word(st, 1) + ":");
+  EmitLine(st, "  JMP @" + Word(st, 1));
+  st.StatementHandled = true;
+}
+
+void BeginBody(CompilerState& st, bool isFunc) {
+  if (st.InSub) {
+    ReportError(st, 35, 1);
+    return;
+  }
+  SaveSymbolCount(st);
+  st.symbols.LocalBitIndex = 0;
+  const int index = FindSub(st, Word(st, 2));
+  if (index == 0) {
+    ReportError(st, 8, 2);
+    return;
+  }
+  const SubEntry& e = SubAt(st, index);
+  if ((e.IsFunc != 0) != isFunc) ReportError(st, 8, 2);
+  OpenBody(st, Word(st, 2), isFunc, false);
+  if (isFunc) st.FuncTypeByte = e.FuncType;
+}
+
+void EmitReleaseAndReturn(CompilerState& st) {
+  CodeSink sink = CodeSink::Writing(st);
+  EmitStackRelease(st, sink);
+  sink.Line("  RETP");
+}
+
+// Drops the body's local symbols and closes it.
+void CloseBody(CompilerState& st) {
+  DropLocalSymbols(st);
+  EmitLine(st, "  ");
+  st.InSub = false;
+  st.LocalBytes = 0;
+  st.StatementHandled = true;
+}
+
+}  // namespace
+
+void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isTask) {
+  EmitLine(st, label + ":");
+  st.InSub = true;
+  st.InFunc = isFunc;
+  st.InTask = isTask;
+  st.LocalBytes = 0;
+  st.ReturnSeen = false;
+  st.StatementHandled = true;
+}
+
+int EmitStackRelease(const CompilerState& st, CodeSink& sink) {
+  if (st.LocalBytes == 1) return sink.Line("  DEC __STACKPTR");
+  if (st.LocalBytes > 1) return sink.Line("  SUB __STACKPTR,#" + IntText(st.LocalBytes));
+  return 0;
+}
+
+std::optional<std::int32_t> ConstantWordValue(const CompilerState& st, int i) {
+  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
+  if (op == nullptr || OperandKind(*op) != kConstant) return std::nullopt;
+  std::int32_t v = op->OperandAddress();
+  const std::string& prefix = st.ParamPrefix[static_cast<std::size_t>(i)];
+  if (prefix == "-") v = -v;
+  if (prefix == "~") v = ~v;
+  return v;
+}
+
+// name SUB [min [, max [, type1 ... type5]]]
+void CompileSubDeclaration(CompilerState& st) {
+  std::optional<std::size_t> entry = NewRoutine(st, false);
+  if (!entry) return;
+  SubEntry& e = st.SubTable[*entry];
+  // Without a constant least count nothing further is read.
+  if (st.ParamCount > 2 && !ReadMinArgs(st, e, 3)) {
+    EmitJumpTableEntry(st);
+    return;
+  }
+  if (st.ParamCount > 4) ReadMaxArgs(st, e, 5);
+  ReadArgTypes(st, *entry, 5);
+  EmitJumpTableEntry(st);
+}
+
+// name FUNC bytes [, min [, max [, type [, type1 ... type5]]]]
+void CompileFuncDeclaration(CompilerState& st) {
+  std::optional<std::size_t> entry = NewRoutine(st, true);
+  if (!entry) return;
+  SubEntry& e = st.SubTable[*entry];
+  if (st.ParamCount > 2) {
+    std::optional<std::int32_t> bytes = ConstantWordValue(st, 3);
+    if (!bytes) {
+      ReportError(st, 4, 3);
+    } else if (*bytes >= 0 && *bytes <= kMaxResultBytes) {
+      e.ResultBytes = *bytes;
+    } else {
+      ReportError(st, 8, 3);
+    }
+  }
+  if (st.ParamCount > 4) ReadMinArgs(st, e, 5);
+  if (st.ParamCount > 6) ReadMaxArgs(st, e, 7);
+  if (st.ParamCount > 8) e.FuncType = TypeWord(st, 9);
+  ReadArgTypes(st, *entry, 9);
+  EmitJumpTableEntry(st);
+}
+
+void BeginSubBody(CompilerState& st) { BeginBody(st, false); }
+void BeginFuncBody(CompilerState& st) { BeginBody(st, true); }
+
+void CompileEndSub(CompilerState& st) {
+  if (!st.InSub || st.InFunc) {
+    ReportError(st, 34, 1);
+    return;
+  }
+  EmitReleaseAndReturn(st);
+  st.ReturnSeen = true;
+  CloseBody(st);
+}
+
+// A FUNC needs its own return only where its end can be reached: without any RETURN (warning
+// 3), or when code or a label followed the last RETURN, as after a RETURN inside an IF block.
+void CompileEndFunc(CompilerState& st) {
+  if (!st.InSub || !st.InFunc) {
+    ReportError(st, 34, 1);
+    return;
+  }
+  if (!st.ReturnSeen) {
+    ReportWarning(st, 3, 1);
+    EmitReleaseAndReturn(st);
+  } else if (st.LinesGenerated != st.LinesAtLastReturn) {
+    EmitReleaseAndReturn(st);
+  }
+  CloseBody(st);
+}
+
+// STACK n: the stack in RAM for the locals of SUB, FUNC and TASK bodies, and its pointer, which
+// must lie in the global RAM below $10 so that every bank reaches it.
+void CompileStackDeclaration(CompilerState& st) {
+  if (st.ParamCount != 2) {
+    ReportError(st, 10, 0);
+    return;
+  }
+  std::optional<std::int32_t> n = ConstantWordValue(st, 2);
+  if (!n) {
+    ReportError(st, 4, 2);
+    return;
+  }
+  // A stack below two bytes holds no local worth the pointer; a negative size would take RAM
+  // that does not exist.
+  if (*n < 2) {
+    ReportError(st, 8, 2);
+    return;
+  }
+  // A second stack would take RAM for names that exist already.
+  if (FindSymbol(st, "__STACK") != nullptr) {
+    ReportErrorText(st, 2, "__STACK");
+    return;
+  }
+  st.StackSize = *n;
+  if (st.IsSmallDevice() && *n > kMaxSmallStack) {
+    ReportError(st, 8, 2);
+    return;
+  }
+  std::int32_t address = 0;
+  if (!AllocArrayDefault(st, *n, address)) {
+    ReportError(st, 3, 0);
+    st.StatementHandled = true;
+    return;
+  }
+  AddArraySymbol(st, "__STACK", address, *n);
+  EmitLine(st, PadRight("__STACK", 15) + "  EQU  " + HexText(address));
+  std::int32_t pointer = 0;
+  if (!AllocRamByte(st, pointer)) {
+    ReportError(st, 3, 0);
+    st.StatementHandled = true;
+    return;
+  }
+  if (pointer >= kFirstBankedAddress) ReportError(st, 36, 1);
+  AddByteVarSymbol(st, "__STACKPTR", pointer);
+  EmitLine(st, PadRight("__STACKPTR", 15) + "  EQU  " + HexText(pointer));
+  st.StackDeclared = true;
+  st.StatementHandled = true;
+}
 
 }  // namespace vortel

@@ -38,7 +38,7 @@ const std::vector<std::pair<int, int>> kSmallChunks = {{0x30, 16}, {0x50, 16}, {
                                                        {0xB0, 16}, {0xD0, 16}, {0xF0, 8},  {0, 0}};
 const std::vector<std::pair<int, int>> kSX28Chunks = {{0x30, 16}, {0x50, 16}, {0x70, 16}, {0x90, 16},
                                                       {0xB0, 16}, {0xD0, 16}, {0xF0, 7},  {0, 0}};
-const std::vector<std::pair<int, int>> kBigChunks = {{0, 0}, {0x20, 223}};
+const std::vector<std::pair<int, int>> kBigChunks = {{0, 0}, {0x20, 217}};
 
 class Profile : public ::testing::TestWithParam<ProfileCase> {};
 
@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProfileCase{"DEVICE SX20", 1, "SX20", "$00", 0, 0x0C, kSmallChunks, 0x07, kArray, 0xF8},
                       ProfileCase{"DEVICE SX28", 2, "SX28", "$00", 0, 0x0D, kSX28Chunks, 0x08, kArray, 0xF7},
                       ProfileCase{"DEVICE SX28L", 2, "SX28", "$00", 0, 0x0D, kSX28Chunks, 0x08, kArray, 0xF7},
-                      ProfileCase{"DEVICE SX48", 3, "SX48", "$10", 16, 0x0F, kBigChunks, 0x0A, kConstant, 0x10},
-                      ProfileCase{"DEVICE SX52", 4, "SX52", "$10", 16, 0x0F, kBigChunks, 0x0A, kConstant, 0x10}));
+                      ProfileCase{"DEVICE SX48", 3, "SX48", "$10", 16, 0x0F, kBigChunks, 0x0A, kConstant, 0xF9},
+                      ProfileCase{"DEVICE SX52", 4, "SX52", "$10", 16, 0x0F, kBigChunks, 0x0A, kConstant, 0xF9}));
 
 // Each system symbol a program may use, per chip: its kind, address (or -1) and part texts.
 struct SymbolCase {

@@ -1,0 +1,26 @@
+// The assignment statement: the entry that picks the destination's compiler, the mode-register
+// destination, and the dispatchers of the six destination groups.
+#pragma once
+
+#include "core/output.hpp"
+#include "core/state.hpp"
+
+namespace vortel {
+
+// Hands the line to the compiler of its destination (word 2) by the destination's kind.
+// (Declared for the keyword dispatch in core/handlers.hpp.)
+void CompileLetStatement(CompilerState& st);
+
+// x = a into a register reached through MODE (PLP_A, WKPND_B, M, OPTION, ...).
+void CompileLetModeRegister(CompilerState& st);
+int EmitLetModeRegister(CompilerState& st, CodeSink& sink);
+
+// The destination groups, one dispatcher each (assign/assign_common.hpp).
+void CompileLetWord(CompilerState& st);          // word variable
+void CompileLetByte(CompilerState& st);          // byte variable or W
+void CompileLetBit(CompilerState& st);           // bit variable
+void CompileLetIndirectBit(CompilerState& st);   // bit reached through FSR
+void CompileLetArrayElement(CompilerState& st);  // one-byte array element, local byte
+void CompileLetArrayWord(CompilerState& st);     // 16-bit value held in an array
+
+}  // namespace vortel

@@ -1,0 +1,275 @@
+// The byte group: x = a, x = F args, and (once built) the operator and unary forms, for a
+// destination that is a byte variable or W.
+#include "assign/let_byte.hpp"
+
+#include <string>
+
+#include "assign/assign_common.hpp"
+#include "assign/let.hpp"
+#include "core/codegen.hpp"
+#include "core/loaders.hpp"
+#include "core/symbols.hpp"
+#include "core/text.hpp"
+
+namespace vortel {
+
+namespace {
+
+// "Store W": x receives W, unless x is W itself.
+void StoreW(CodeSink& sink, const std::string& x, bool xIsW) {
+  if (!xIsW) sink.Line("  MOV " + x + ",W");
+}
+
+// W := the bit as 0 or 1 ("~": 1 when the bit is clear; "-": 0 or $FF), W cleared by `clear`.
+void BitIntoW(CodeSink& sink, const std::string& clear, const std::string& bit, const std::string& prefix) {
+  sink.Line("  CLR " + clear);
+  sink.Line((prefix == "~" ? "  SB " : "  SNB ") + bit);
+  sink.Line(prefix == "-" ? "  MOV W,#$FF" : "  MOV W,#1");
+}
+
+// x := the bit, computed in x itself.
+void BitIntoByte(CodeSink& sink, const std::string& x, const std::string& bit, const std::string& prefix) {
+  sink.Line("  CLR " + x);
+  if (prefix == "-") {
+    sink.Line("  SUBB " + x + "," + bit);
+  } else if (prefix == "~") {
+    sink.Line("  ADDB " + x + ",/" + bit);
+  } else {
+    sink.Line("  ADDB " + x + "," + bit);
+  }
+}
+
+// x := a bit. When x is the byte that holds the bit, clearing x first would lose the bit, so
+// the value is made in W and stored.
+void CopyBit(CodeSink& sink, const std::string& x, bool xIsW, bool xHoldsBit, const std::string& bit,
+             const std::string& prefix) {
+  if (xIsW) {
+    BitIntoW(sink, x, bit, prefix);
+  } else if (xHoldsBit) {
+    BitIntoW(sink, "W", bit, prefix);
+    StoreW(sink, x, false);
+  } else {
+    BitIntoByte(sink, x, bit, prefix);
+  }
+}
+
+// Whether x is the register with the given address. W is no register.
+bool IsRegisterAt(const Operand& x, std::int32_t address) {
+  return OperandKind(x) == kByteVar && !IsWText(x.OperandText()) && x.OperandAddress() == address;
+}
+
+bool IsWorkRegister1(const CompilerState& st, const Operand& x) {
+  const Operand* p1 = FindSymbol(st, "__PARAM1");
+  return p1 != nullptr && OperandKind(*p1) == kByteVar && IsRegisterAt(x, p1->OperandAddress());
+}
+
+void CopyConstant(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
+                  const std::string& prefix) {
+  const std::string& t = a.OperandText();
+  if (a.stackRelative != 0) {
+    // An offset on the RAM stack: the address is the offset plus the stack pointer.
+    if (!prefix.empty()) {
+      ReportError(st, 6, 4);
+      return;
+    }
+    sink.Line("  MOV W,#" + t);
+    sink.Line("  ADD W,__STACKPTR");
+    StoreW(sink, x, xIsW);
+  } else if (prefix != "~" && a.OperandAddress() == 0) {
+    sink.Line("  CLR " + x);
+  } else {
+    sink.Line("  MOV " + x + ",#" + ByteLiteral(t, a.OperandValue(), prefix));
+  }
+  st.StatementHandled = true;
+}
+
+void CopyByte(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
+              const std::string& prefix) {
+  const std::string& t = a.OperandText();
+  const bool aIsW = IsWText(t);
+  const bool same = t == x || (xIsW && aIsW);
+  if (prefix.empty()) {
+    // W = W needs no code (and the chip has no MOV W,W); the empty line keeps the source line
+    // in the listing.
+    sink.Line(xIsW && aIsW ? std::string() : "  MOV " + x + "," + t);
+  } else if (xIsW) {
+    if (same) {
+      sink.Line("  CLR __PARAM1");
+      if (prefix == "~") sink.Line("  DEC __PARAM1");
+      sink.Line("  MOV W,__PARAM1-W");
+    } else if (prefix == "-") {
+      sink.Line("  MOV W,--" + t);
+      sink.Line("  NOT W");
+    } else {
+      sink.Line("  MOV W,/" + t);
+    }
+  } else {
+    if (same) {
+      sink.Line("  NOT " + x);
+    } else {
+      // W is no register that "MOV W,/fr" could read; NOT W complements it in place.
+      sink.Line(aIsW ? std::string("  NOT W") : "  MOV W,/" + t);
+      sink.Line("  MOV " + x + ",W");
+    }
+    if (prefix == "-") sink.Line("  INC " + x);
+  }
+  st.StatementHandled = true;
+}
+
+void CopyWordLowByte(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
+                     const std::string& prefix) {
+  const std::string lsb = a.OperandText() + "_LSB";
+  if (prefix.empty()) {
+    sink.Line("  MOV " + x + "," + lsb);
+  } else if (xIsW && prefix == "-") {
+    sink.Line("  MOV W,--" + lsb);
+    sink.Line("  NOT W");
+  } else {
+    sink.Line("  MOV W,/" + lsb);
+    StoreW(sink, x, xIsW);
+    if (prefix == "-") sink.Line("  INC " + x);
+  }
+  st.StatementHandled = true;
+}
+
+void CopyElement(CompilerState& st, CodeSink& sink, const Operand& xo, const std::string& x, bool xIsW,
+                 const std::string& prefix) {
+  if (xIsW) {
+    LoadElementByte(st, sink, 4, 1, false, true);
+    sink.Line("  MOV W,__PARAM1");
+  } else if (xo.OperandAddress() < 0x10) {
+    // x is a global register, reachable while FSR selects the element's bank.
+    LoadElementByte(st, sink, 4, 0, false, false);
+    if (prefix.empty()) {
+      sink.Line("  MOV " + x + ",IND");
+    } else {
+      sink.Line("  MOV W,/IND");
+      sink.Line("  MOV " + x + ",W");
+      if (prefix == "-") sink.Line("  INC " + x);
+    }
+    RestoreBank(st, sink);
+  } else {
+    LoadElementByte(st, sink, 4, 1, false, true);
+    sink.Line("  MOV " + x + ",__PARAM1");
+  }
+  st.StatementHandled = true;
+}
+
+void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
+                      const std::string& prefix) {
+  if (!prefix.empty()) {
+    // The read lands in W and is stored as it is; no prefix would be applied.
+    ReportError(st, 6, 4);
+    return;
+  }
+  const std::string reg = a.PartText1();
+  const std::string readMode = a.PartText2();
+  const std::string writeMode = a.PartText3();
+  const std::string& t = a.OperandText();
+  const bool isM = t == "M" || t == "MODE";
+  if (!readMode.empty()) {
+    SelectMode(st, sink, readMode);
+  } else if (!writeMode.empty() || !isM) {
+    // A register with no read mode cannot be read; OPTION, which has neither mode, would even be
+    // overwritten by the "MOV !OPTION,W" that was to read it.
+    ReportError(st, 8, 4);
+  }
+  const std::string upper = UpperCaseText(t);
+  if (upper == "CMP_B" || upper == "WKPND_B") {
+    // The write exchanges W with the register: x's former value goes in, the register's comes out.
+    sink.Line("  MOV " + reg + "," + x);
+  } else if (isM) {
+    sink.Line("  MOV W,M");
+  } else {
+    sink.Line("  MOV " + reg + ",W");
+  }
+  StoreW(sink, x, xIsW);
+  st.StatementHandled = true;
+}
+
+// The operator handlers of the byte group; nullptr until each is built (the line is declined).
+constexpr LetOperatorRow kByteOperators[] = {
+    {LetOperator::kAdd, nullptr},        {LetOperator::kSubtract, nullptr},
+    {LetOperator::kAnd, nullptr},        {LetOperator::kAndNot, nullptr},
+    {LetOperator::kOr, nullptr},         {LetOperator::kXor, nullptr},
+    {LetOperator::kShiftLeft, nullptr},  {LetOperator::kShiftRight, nullptr},
+    {LetOperator::kMin, nullptr},        {LetOperator::kMax, nullptr},
+    {LetOperator::kMultiply, nullptr},   {LetOperator::kDivide, nullptr},
+    {LetOperator::kModulo, nullptr},
+};
+
+constexpr LetGroup kByteGroup{
+    .call = CompileByteFuncCall,
+    .copy = CompileByteCopy,
+    .hasUnaryForm = true,
+    .absForm = nullptr,
+    .sgnForm = nullptr,
+    .copyNeedsEquals = false,
+    .operators = kByteOperators,
+    .commutative = OperatorSet(LetOperator::kAdd, LetOperator::kAnd, LetOperator::kOr, LetOperator::kXor,
+                               LetOperator::kMax, LetOperator::kMin, LetOperator::kMultiply),
+    .exchange = LetExchange::kHigherKindSecond,
+    .refusePrefixOnFirst = true,
+    .copyFirst = false,
+    .finalError = LetFinalError::kAfterOperatorFormUnlessReported,
+    .prefixApplied = nullptr,
+    .tail = nullptr,
+    .tailAfterEveryForm = false,
+};
+
+}  // namespace
+
+void CompileLetByte(CompilerState& st) { CompileLetGroup(st, kByteGroup); }
+
+int CompileByteFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+  int words = 0;
+  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
+  const std::string& x = LetWord(st, 2).OperandText();
+  // The result is already in place when x is __PARAM1; a two-byte result keeps its low byte.
+  if (!EqualsUpper(x, "__PARAM1") && !EqualsUpper(x, "__WPARAM12_LSB")) words += sink.Line("  MOV " + x + ",__PARAM1");
+  st.StatementHandled = true;
+  return words;
+}
+
+int CompileByteCopy(CompilerState& st, CodeSink& sink) {
+  const int start = sink.Words();
+  const Operand& xo = LetWord(st, 2);
+  const Operand& a = LetWord(st, 4);
+  const std::string& x = xo.OperandText();
+  const bool xIsW = IsWText(x);
+  const std::string& prefix = LetWordPrefix(st, 4);
+
+  switch (OperandKind(a)) {
+    case kConstant:
+      CopyConstant(st, sink, x, xIsW, a, prefix);
+      break;
+    case kBitVar:
+      CopyBit(sink, x, xIsW, IsRegisterAt(xo, a.OperandAddress()), a.OperandText(), prefix);
+      st.StatementHandled = true;
+      break;
+    case kArrayBit:
+      // The element's byte is loaded unchanged; the prefix applies to the bit.
+      EmitElementByteLoad(st, sink, a, "", 1, false, true);
+      CopyBit(sink, x, xIsW, IsWorkRegister1(st, xo), "__PARAM1." + a.OperandBitText(), prefix);
+      st.StatementHandled = true;
+      break;
+    case kByteVar:
+      CopyByte(st, sink, x, xIsW, a, prefix);
+      break;
+    case kWordVar:
+      CopyWordLowByte(st, sink, x, xIsW, a, prefix);
+      break;
+    case kArray:
+      CopyElement(st, sink, xo, x, xIsW, prefix);
+      break;
+    case kModeRegister:
+      CopyModeRegister(st, sink, x, xIsW, a, prefix);
+      break;
+    default:
+      ReportError(st, 8, 4);
+      break;
+  }
+  return sink.Words() - start;
+}
+
+}  // namespace vortel

@@ -1,0 +1,16 @@
+// The byte group: assignments whose destination is a byte variable or W.
+#pragma once
+
+#include "core/output.hpp"
+#include "core/state.hpp"
+
+namespace vortel {
+
+// The group's dispatcher is CompileLetByte (assign/let.hpp). Its handlers:
+
+// x = F args: the call, then the result's low byte into x.
+int CompileByteFuncCall(CompilerState& st, CodeSink& sink, int subIndex);
+// x = a, for every kind of a.
+int CompileByteCopy(CompilerState& st, CodeSink& sink);
+
+}  // namespace vortel

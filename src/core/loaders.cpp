@@ -1,0 +1,522 @@
+#include "core/loaders.hpp"
+
+#include <string>
+#include <type_traits>
+
+#include "core/codegen.hpp"
+#include "core/symbols.hpp"
+#include "core/text.hpp"
+
+namespace vortel {
+
+namespace {
+
+enum class Prefix { kNone, kComplement, kNegate, kInvalid };
+
+Prefix PrefixOf(std::string_view p) {
+  if (p.empty()) return Prefix::kNone;
+  if (p == "~") return Prefix::kComplement;
+  if (p == "-") return Prefix::kNegate;
+  return Prefix::kInvalid;
+}
+
+std::string Param(int n) { return "__PARAM" + IntText(n); }
+
+// The operand of word i, or nullptr for a word that has none.
+const Operand* WordOperand(const CompilerState& st, int i) {
+  if (i < 0 || i > kCommentSlot) return nullptr;
+  return st.Operands[static_cast<std::size_t>(i)];
+}
+
+const std::string& WordPrefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
+
+// The writing form and the size twin of a generator: the same code against a sink that writes
+// through EmitLine or one that only counts. (Of an overloaded name, only the generator's form
+// with a CodeSink matches the pointer.)
+template <typename... Args>
+int Written(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args...),
+            std::type_identity_t<Args>... args) {
+  CodeSink sink = CodeSink::Writing(st);
+  return generate(st, sink, args...);
+}
+
+template <typename... Args>
+int Counted(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args...),
+            std::type_identity_t<Args>... args) {
+  CodeSink sink = CodeSink::Counting();
+  return generate(st, sink, args...);
+}
+
+// Points FSR at the operand's byte.
+void ElementAddress(CompilerState& st, CodeSink& sink, const Operand& op, bool restoreBefore) {
+  const std::string& t = op.OperandText();
+  const Operand* index = ArrayIndexOperand(op);
+  bool local = op.OperandIsLocal() != 0;
+  if (index != nullptr) {
+    // The index is read directly, so the bank that holds it must be selected first.
+    if (restoreBefore) RestoreBank(st, sink);
+    const std::string& x = index->OperandText();
+    if (local) {
+      sink.Line("  MOV W,#" + t);
+      sink.Line("  ADD W," + x);
+      sink.Line("  ADD W,__STACKPTR");
+      sink.Line("  MOV FSR,W");
+    } else if (IsBankSpread(op)) {
+      // base + index + (index & $F0), then bit 4 set: the array uses only the upper half of
+      // each bank window, so every 16 bytes of index skip the lower half of the next window.
+      sink.Line("  MOV W," + x);
+      sink.Line("  MOV FSR,W");
+      sink.Line("  AND W,#$F0");
+      sink.Line("  ADD FSR,W");
+      sink.Line("  ADD FSR,#" + t);
+      sink.Line("  SETB FSR.4");
+    } else {
+      sink.Line("  MOV W,#" + t);
+      sink.Line("  ADD W," + x);
+      sink.Line("  MOV FSR,W");
+    }
+  } else if (local) {
+    sink.Line("  MOV W,#" + t);
+    sink.Line("  ADD W,__STACKPTR");
+    sink.Line("  MOV FSR,W");
+  } else {
+    sink.Line("  MOV FSR,#" + t);
+  }
+}
+
+// Steps FSR to the operand's next byte. A bank-spread array goes on in the upper half of the
+// next bank window, which bit 4 selects (without it FSR would land on the global registers).
+void NextByte(CodeSink& sink, const Operand& op) {
+  sink.Line("  INC FSR");
+  if (IsBankSpread(op) && op.OperandIsLocal() == 0) sink.Line("  SETB FSR.4");
+}
+
+// The bytes of the operand into n onward, FSR already at the first; the caller checked the
+// prefix.
+void LoadBytesThroughFsr(CodeSink& sink, const Operand& op, Prefix prefix, int n, int bytes) {
+  for (int b = 0; b < bytes; ++b) {
+    if (b > 0) NextByte(sink, op);
+    if (prefix == Prefix::kNone) {
+      sink.Line("  MOV " + Param(n + b) + ",IND");
+    } else {
+      sink.Line("  MOV W,/IND");
+      sink.Line("  MOV " + Param(n + b) + ",W");
+    }
+  }
+  if (prefix == Prefix::kNegate) {
+    // The complement plus one; INC sets Z when a byte wraps to 0, which carries into the next.
+    sink.Line("  INC " + Param(n));
+    for (int b = 1; b < bytes; ++b) sink.Line("  ADDB " + Param(n + b) + ",Z");
+  }
+}
+
+}  // namespace
+
+// --- Element emitters -------------------------------------------------------------------------
+
+int EmitElementBytesLoad(CompilerState& st, CodeSink& sink, const Operand& op, std::string_view prefix,
+                         int n, int bytes, bool restoreBefore, bool restoreAfter) {
+  int start = sink.Words();
+  ElementAddress(st, sink, op, restoreBefore);
+  if (n > 0 && bytes > 0) {
+    Prefix p = PrefixOf(prefix);
+    if (p == Prefix::kInvalid) {
+      ReportError(st, 6, 0);
+    } else {
+      LoadBytesThroughFsr(sink, op, p, n, bytes);
+    }
+  }
+  if (restoreAfter) RestoreBank(st, sink);
+  return sink.Words() - start;
+}
+
+int EmitElementByteLoad(CompilerState& st, CodeSink& sink, const Operand& op, std::string_view prefix,
+                        int n, bool restoreBefore, bool restoreAfter) {
+  return EmitElementBytesLoad(st, sink, op, prefix, n, 1, restoreBefore, restoreAfter);
+}
+
+int EmitElementByteLoad(CompilerState& st, const Operand& op, std::string_view prefix, int n,
+                        bool restoreBefore, bool restoreAfter) {
+  return Written(st, EmitElementByteLoad, op, prefix, n, restoreBefore, restoreAfter);
+}
+
+int ElementByteLoadSize(CompilerState& st, const Operand& op, std::string_view prefix, int n,
+                        bool restoreBefore, bool restoreAfter) {
+  return Counted(st, EmitElementByteLoad, op, prefix, n, restoreBefore, restoreAfter);
+}
+
+int EmitElementWordLoad(CompilerState& st, CodeSink& sink, const Operand& op, std::string_view prefix,
+                        int n, bool restoreBefore, bool restoreAfter) {
+  if (op.OperandElementCount() > 1) {
+    return EmitElementBytesLoad(st, sink, op, prefix, n, 2, restoreBefore, restoreAfter);
+  }
+  // One byte, widened to 16 bits.
+  int start = sink.Words();
+  ElementAddress(st, sink, op, restoreBefore);
+  if (n > 0) {
+    std::string r = Param(n);
+    std::string high = Param(n + 1);
+    switch (PrefixOf(prefix)) {
+      case Prefix::kNone:
+        sink.Line("  MOV " + r + ",IND");
+        sink.Line("  CLR " + high);
+        break;
+      case Prefix::kComplement:
+        sink.Line("  MOV W,/IND");
+        sink.Line("  MOV " + r + ",W");
+        sink.Line("  MOV " + high + ",#$FF");
+        break;
+      case Prefix::kNegate:
+        // -v is $FFxx unless v is 0. CLR sets Z, so the high byte is cleared before the
+        // increment whose Z tells whether the low byte wrapped to 0.
+        sink.Line("  MOV W,/IND");
+        sink.Line("  MOV " + r + ",W");
+        sink.Line("  CLR " + high);
+        sink.Line("  INC " + r);
+        sink.Line("  SZ");
+        sink.Line("  NOT " + high);
+        break;
+      case Prefix::kInvalid:
+        ReportError(st, 6, 0);
+        break;
+    }
+  }
+  if (restoreAfter) RestoreBank(st, sink);
+  return sink.Words() - start;
+}
+
+int EmitElementWordLoad(CompilerState& st, const Operand& op, std::string_view prefix, int n,
+                        bool restoreBefore, bool restoreAfter) {
+  return Written(st, EmitElementWordLoad, op, prefix, n, restoreBefore, restoreAfter);
+}
+
+int ElementWordLoadSize(CompilerState& st, const Operand& op, std::string_view prefix, int n,
+                        bool restoreBefore, bool restoreAfter) {
+  return Counted(st, EmitElementWordLoad, op, prefix, n, restoreBefore, restoreAfter);
+}
+
+int EmitElementStore(CompilerState& st, CodeSink& sink, const Operand& op, int n, bool restoreBefore,
+                     bool restoreAfter) {
+  int start = sink.Words();
+  ElementAddress(st, sink, op, restoreBefore);
+  if (n > 0) sink.Line("  MOV IND," + Param(n));
+  if (restoreAfter) RestoreBank(st, sink);
+  return sink.Words() - start;
+}
+
+int EmitElementStore(CompilerState& st, const Operand& op, int n, bool restoreBefore, bool restoreAfter) {
+  return Written(st, EmitElementStore, op, n, restoreBefore, restoreAfter);
+}
+
+int ElementStoreSize(CompilerState& st, const Operand& op, int n, bool restoreBefore, bool restoreAfter) {
+  return Counted(st, EmitElementStore, op, n, restoreBefore, restoreAfter);
+}
+
+// --- Element emitters by word index -----------------------------------------------------------
+
+int LoadElementByte(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  return EmitElementByteLoad(st, sink, *op, WordPrefix(st, i), n, restoreBefore, restoreAfter);
+}
+
+int LoadElementByte(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
+  return Written(st, LoadElementByte, i, n, restoreBefore, restoreAfter);
+}
+
+int CountElementLoadWords(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
+  return Counted(st, LoadElementByte, i, n, restoreBefore, restoreAfter);
+}
+
+int LoadElementWord(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  return EmitElementWordLoad(st, sink, *op, WordPrefix(st, i), n, restoreBefore, restoreAfter);
+}
+
+int LoadElementWord(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
+  return Written(st, LoadElementWord, i, n, restoreBefore, restoreAfter);
+}
+
+int CountElementWordLoadWords(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
+  return Counted(st, LoadElementWord, i, n, restoreBefore, restoreAfter);
+}
+
+int StoreElement(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  std::uint8_t kind = OperandKind(*op);
+  if (kind == kArray || kind == kArrayBit) return EmitElementStore(st, sink, *op, n, restoreBefore, restoreAfter);
+  if (kind != kConstant || op->OperandElementCount() < 1) return 0;
+  // A word constant used as the address of the byte.
+  int start = sink.Words();
+  const std::string& t = op->OperandText();
+  if (op->OperandIsLocal() != 0) {
+    sink.Line("  MOV W,#" + t);
+    sink.Line("  ADD W,__STACKPTR");
+    sink.Line("  MOV FSR,W");
+  } else {
+    sink.Line("  MOV FSR,#" + t);
+  }
+  if (n > 0) sink.Line("  MOV IND," + Param(n));
+  if (restoreAfter) RestoreBank(st, sink);
+  return sink.Words() - start;
+}
+
+int StoreElement(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
+  return Written(st, StoreElement, i, n, restoreBefore, restoreAfter);
+}
+
+int StoreElementSize(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
+  return Counted(st, StoreElement, i, n, restoreBefore, restoreAfter);
+}
+
+// --- Plain operands -------------------------------------------------------------------------
+
+int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  int start = sink.Words();
+  const std::string& t = op->OperandText();
+  std::string r = Param(n);
+  Prefix p = PrefixOf(WordPrefix(st, i));
+  if (p == Prefix::kInvalid) {
+    ReportError(st, 6, i);
+    return 0;
+  }
+  if (p == Prefix::kNone) {
+    if (t != r) sink.Line("  MOV " + r + "," + t);
+    return sink.Words() - start;
+  }
+  // W is no register that "MOV W,/fr" could read; it is complemented in place.
+  sink.Line(EqualsUpper(t, "W") ? std::string("  NOT W") : "  MOV W,/" + t);
+  sink.Line("  MOV " + r + ",W");
+  if (p == Prefix::kNegate) sink.Line("  INC " + r);
+  return sink.Words() - start;
+}
+
+int LoadByteVarToParam(CompilerState& st, int i, int n) {
+  return Written(st, LoadByteVarToParam, i, n);
+}
+
+int LoadByteVarToParamSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadByteVarToParam, i, n);
+}
+
+int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  int start = sink.Words();
+  const std::string& t = op->OperandText();
+  std::string r = Param(n);
+  std::string high = Param(n + 1);
+  Prefix p = PrefixOf(WordPrefix(st, i));
+  if (p == Prefix::kInvalid) {
+    ReportError(st, 6, i);
+    return 0;
+  }
+  if (p == Prefix::kNone && t == "__WPARAM" + IntText(n) + IntText(n + 1)) return 0;
+  // The word one register below the destination: its high byte is register n, which the low
+  // byte's copy would overwrite before it is read, so the high byte goes first.
+  bool highFirst = t == "__WPARAM" + IntText(n - 1) + IntText(n);
+  auto half = [&](const std::string& reg, const char* suffix) {
+    if (p == Prefix::kNone) {
+      sink.Line("  MOV " + reg + "," + t + suffix);
+    } else {
+      sink.Line("  MOV W,/" + t + suffix);
+      sink.Line("  MOV " + reg + ",W");
+    }
+  };
+  if (highFirst) {
+    half(high, "_MSB");
+    half(r, "_LSB");
+  } else {
+    half(r, "_LSB");
+    half(high, "_MSB");
+  }
+  if (p == Prefix::kNegate) {
+    sink.Line("  INC " + r);
+    sink.Line("  ADDB " + high + ",Z");
+  }
+  return sink.Words() - start;
+}
+
+int LoadWordVarToParams(CompilerState& st, int i, int n) {
+  return Written(st, LoadWordVarToParams, i, n);
+}
+
+int LoadWordVarToParamsSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadWordVarToParams, i, n);
+}
+
+int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  int start = sink.Words();
+  const std::string& t = op->OperandText();
+  std::string r = Param(n);
+  Prefix p = PrefixOf(WordPrefix(st, i));
+  if (p == Prefix::kInvalid) {
+    ReportError(st, 6, i);
+    return 0;
+  }
+  const Operand* reg = FindSymbol(st, r);
+  bool bitOfTarget = op->PartText1() == r ||
+                     (reg != nullptr && OperandKind(*reg) == kByteVar && reg->OperandAddress() == op->OperandAddress());
+  if (bitOfTarget) {
+    // The bit lives in the register being loaded: clearing that register first would lose it,
+    // so the value is built in W.
+    sink.Line("  MOV W,#0");
+    sink.Line(p == Prefix::kComplement ? "  SB " + t : "  SNB " + t);
+    sink.Line(p == Prefix::kNegate ? std::string("  MOV W,#$FF") : std::string("  MOV W,#1"));
+    sink.Line("  MOV " + r + ",W");
+    return sink.Words() - start;
+  }
+  sink.Line("  CLR " + r);
+  switch (p) {
+    case Prefix::kNone: sink.Line("  ADDB " + r + "," + t); break;
+    case Prefix::kComplement: sink.Line("  ADDB " + r + ",/" + t); break;
+    default: sink.Line("  SUBB " + r + "," + t); break;
+  }
+  return sink.Words() - start;
+}
+
+int LoadBitVarToParam(CompilerState& st, int i, int n) {
+  return Written(st, LoadBitVarToParam, i, n);
+}
+
+int LoadBitVarToParamSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadBitVarToParam, i, n);
+}
+
+int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  const std::string& t = op->OperandText();
+  std::string r = Param(n);
+  switch (PrefixOf(WordPrefix(st, i))) {
+    case Prefix::kNone: return sink.Line("  MOV " + r + ",#" + t);
+    case Prefix::kComplement: return sink.Line("  MOV " + r + ",#" + t + " ^ 255");
+    case Prefix::kNegate: return sink.Line("  MOV " + r + ",#-" + t);
+    case Prefix::kInvalid: break;
+  }
+  ReportError(st, 6, i);
+  return 0;
+}
+
+int LoadConstantParam(CompilerState& st, int i, int n) {
+  return Written(st, LoadConstantParam, i, n);
+}
+
+int LoadConstantParamSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadConstantParam, i, n);
+}
+
+int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  const std::string& t = op->OperandText();
+  std::string low = "  MOV " + Param(n) + ",#";
+  std::string high = "  MOV " + Param(n + 1) + ",#";
+  switch (PrefixOf(WordPrefix(st, i))) {
+    case Prefix::kNone:
+      low += t + " & 255";
+      high += t + " >> 8";
+      break;
+    case Prefix::kComplement:
+      low += "(" + t + " & 255) ^ 255";
+      high += "(" + t + " >> 8) ^ 255";
+      break;
+    case Prefix::kNegate:
+      low += "(-" + t + ") & 255";
+      high += "(-" + t + ") >> 8";
+      break;
+    case Prefix::kInvalid:
+      ReportError(st, 6, i);
+      return 0;
+  }
+  int start = sink.Words();
+  sink.Line(low);
+  sink.Line(high);
+  return sink.Words() - start;
+}
+
+int LoadWordConstantParams(CompilerState& st, int i, int n) {
+  return Written(st, LoadWordConstantParams, i, n);
+}
+
+int LoadWordConstantParamsSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadWordConstantParams, i, n);
+}
+
+int LoadFractionParams(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  auto bits = static_cast<std::uint32_t>(op->OperandValue());
+  switch (PrefixOf(WordPrefix(st, i))) {
+    case Prefix::kNone: break;
+    case Prefix::kComplement: bits = ~bits; break;
+    case Prefix::kNegate: bits ^= 0x80000000u; break;  // the sign bit
+    case Prefix::kInvalid: ReportError(st, 6, i); return 0;
+  }
+  int start = sink.Words();
+  for (int b = 0; b < 4; ++b) {
+    auto byte = static_cast<std::int64_t>((bits >> (24 - 8 * b)) & 0xFFu);
+    sink.Line("  MOV " + Param(n + b) + ",#" + HexText(byte));
+  }
+  return sink.Words() - start;
+}
+
+int LoadFractionParams(CompilerState& st, int i, int n) {
+  return Written(st, LoadFractionParams, i, n);
+}
+
+int LoadFractionParamsSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadFractionParams, i, n);
+}
+
+bool IsTextWord(const CompilerState& st, int i) {
+  if (i < 0 || i > kCommentSlot) return false;
+  const std::string& word = st.ParamText[static_cast<std::size_t>(i)];
+  return word.size() > 3 && word[0] == '"';
+}
+
+int LoadTextAddressParams(CompilerState& st, CodeSink& sink, int i, int n) {
+  if (i < 0 || i > kCommentSlot) return 0;
+  const std::string& text = st.ParamText[static_cast<std::size_t>(i)];
+  // The DW holds one word per character and the 0; "$" is the first word of its own line.
+  auto length = static_cast<std::int64_t>(text.size());
+  int start = sink.Words();
+  sink.Line("  JMP @$+" + IntText(length + 1));
+  sink.Line("  DW " + text + ",0");
+  sink.Line("  MOV " + Param(n) + ",#($-" + IntText(length - 1) + ") & $FF");
+  sink.Line("  MOV " + Param(n + 1) + ",#($-" + IntText(length + 1) + ") >> 8");
+  return sink.Words() - start;
+}
+
+int LoadTextAddressParams(CompilerState& st, int i, int n) {
+  return Written(st, LoadTextAddressParams, i, n);
+}
+
+int LoadTextAddressParamsSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadTextAddressParams, i, n);
+}
+
+int LoadSymbolValueParams(CompilerState& st, CodeSink& sink, int i, int n) {
+  if (i < 0 || i > kCommentSlot) return 0;
+  const std::string& word = st.ParamText[static_cast<std::size_t>(i)];
+  int start = sink.Words();
+  sink.Line("  MOV " + Param(n) + ",#" + word + " & $FF");
+  sink.Line("  MOV " + Param(n + 1) + ",#" + word + " >> 8");
+  return sink.Words() - start;
+}
+
+int LoadSymbolValueParams(CompilerState& st, int i, int n) {
+  return Written(st, LoadSymbolValueParams, i, n);
+}
+
+int LoadSymbolValueParamsSize(CompilerState& st, int i, int n) {
+  return Counted(st, LoadSymbolValueParams, i, n);
+}
+
+}  // namespace vortel
