@@ -195,6 +195,8 @@ enum class ArgForm {
   kElement,         // array, element or local: as many bytes as the type asks
   kBit,
   kBitAsWord,
+  kArrayBit,        // bit of an element or a local, through FSR
+  kArrayBitAsWord,
   kText,            // a quoted text placed in the code; its address is passed
   kByteConstant,
   kWordConstant,
@@ -219,6 +221,8 @@ ArgForm FormOf(const CompilerState& st, const Operand& op, int k, int type) {
     case kByteVar: return type == kWordArg ? ArgForm::kByteAsWord : ArgForm::kByte;
     case kArray: return ArgForm::kElement;
     case kBitVar: return type == kWordArg ? ArgForm::kBitAsWord : ArgForm::kBit;
+    // A bit of an element passes its value, as a bit variable does, not its byte's address.
+    case kArrayBit: return type == kWordArg ? ArgForm::kArrayBitAsWord : ArgForm::kArrayBit;
     case kConstant: {
       if (IsTextWord(st, k)) return ArgForm::kText;
       std::int32_t value = op.OperandAddress();
@@ -246,6 +250,7 @@ int Registers(ArgForm form, const Operand& op, int type) {
     case ArgForm::kWordFirstByte:
     case ArgForm::kByte:
     case ArgForm::kBit:
+    case ArgForm::kArrayBit:
     case ArgForm::kByteConstant:
       return 1;
     case ArgForm::kElement: return ElementBytes(op, type);
@@ -289,9 +294,17 @@ void LoadArgument(CompilerState& st, CodeSink& sink, ArgForm form, const Operand
       LoadBitVarToParam(st, sink, k, r);
       break;
     case ArgForm::kBitAsWord:
-      LoadBitVarToParam(st, sink, k, r);
+    case ArgForm::kArrayBitAsWord:
+      if (form == ArgForm::kBitAsWord) {
+        LoadBitVarToParam(st, sink, k, r);
+      } else {
+        LoadArrayBitToParam(st, sink, k, r);
+      }
       // 0 and 1 widen with a clear high byte; the 0 or -1 of "-" copies its low byte.
       sink.Line(prefix == "-" ? "  MOV " + high + "," + Param(r) : "  CLR " + high);
+      break;
+    case ArgForm::kArrayBit:
+      LoadArrayBitToParam(st, sink, k, r);
       break;
     case ArgForm::kText:
       LoadTextAddressParams(st, sink, k, r);

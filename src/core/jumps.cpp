@@ -33,7 +33,6 @@ const Operand& WordOperand(const CompilerState& st, int i) {
   return op != nullptr ? *op : kUnknownWord;
 }
 
-std::string Param(int n) { return "__PARAM" + IntText(n); }
 
 // A call to a target that carries its own "@" keeps it.
 std::string CallLine(const std::string& target) {
@@ -54,8 +53,6 @@ enum class ReturnForm {
   kSymbolValue,    // any other word: its text as a 16-bit value
 };
 
-bool IsTextConstant(const std::string& word) { return word.size() > 3 && word.front() == '"'; }
-
 ReturnForm FormOf(const CompilerState& st, int w) {
   const Operand& op = WordOperand(st, w);
   switch (OperandKind(op)) {
@@ -65,7 +62,7 @@ ReturnForm FormOf(const CompilerState& st, int w) {
     case kArray: return ReturnForm::kElement;
     case kArrayBit: return ReturnForm::kFsrBit;
     case kConstant: {
-      if (IsTextConstant(Word(st, w))) return ReturnForm::kText;
+      if (IsTextWord(st, w)) return ReturnForm::kText;
       // A negative value needs its high byte too: -1 from a WORD function is $FFFF.
       std::int32_t value = op.OperandAddress();
       if (value < 0 || Prefix(st, w) == "-") return ReturnForm::kWordConstant;
@@ -96,50 +93,6 @@ int Registers(ReturnForm form, const Operand& op) {
   }
 }
 
-// The bit of an element or a local: FSR points at its byte, the register becomes 0 or 1 (with
-// "~" the inverted bit, with "-" 0 or $FF), then the bank is selected again.
-void LoadFsrBit(CompilerState& st, CodeSink& sink, int w, int r) {
-  const Operand& op = WordOperand(st, w);
-  const std::string& prefix = Prefix(st, w);
-  if (!prefix.empty() && prefix != "~" && prefix != "-") {
-    ReportError(st, 6, w);
-    return;
-  }
-  EmitElementByteLoad(st, sink, op, "", 0, false, false);
-  const std::string bit = "IND." + IntText(op.BitNumber());
-  sink.Line("  CLR " + Param(r));
-  sink.Line((prefix == "~" ? "  SB " : "  SNB ") + bit);
-  sink.Line((prefix == "-" ? "  DEC " : "  INC ") + Param(r));
-  RestoreBank(st, sink);
-}
-
-// A fractional constant's four bytes; "-" turns its sign, "~" complements every bit.
-void LoadFraction(CompilerState& st, CodeSink& sink, int w, int r) {
-  auto bits = static_cast<std::uint32_t>(WordOperand(st, w).OperandValue());
-  const std::string& prefix = Prefix(st, w);
-  if (prefix == "-") {
-    bits ^= 0x80000000u;
-  } else if (prefix == "~") {
-    bits = ~bits;
-  } else if (!prefix.empty()) {
-    ReportError(st, 6, w);
-    return;
-  }
-  for (int b = 0; b < 4; ++b) {
-    auto byte = static_cast<std::int64_t>((bits >> (24 - 8 * b)) & 0xFFu);
-    sink.Line("  MOV " + Param(r + b) + ",#" + HexText(byte));
-  }
-}
-
-// The text, zero-terminated, is jumped over; its program address goes into r and r + 1.
-void LoadTextAddress(CodeSink& sink, const std::string& text, int r) {
-  const auto length = static_cast<std::int64_t>(text.size());
-  sink.Line("  JMP @$+" + IntText(length + 1));
-  sink.Line("  DW " + text + ",0");
-  sink.Line("  MOV " + Param(r) + ",#($-" + IntText(length - 1) + ") & $FF");
-  sink.Line("  MOV " + Param(r + 1) + ",#($-" + IntText(length + 1) + ") >> 8");
-}
-
 void LoadReturnValue(CompilerState& st, CodeSink& sink, ReturnForm form, int w, int r) {
   const Operand& op = WordOperand(st, w);
   switch (form) {
@@ -150,15 +103,12 @@ void LoadReturnValue(CompilerState& st, CodeSink& sink, ReturnForm form, int w, 
       // One bank restore after all the bytes.
       EmitElementBytesLoad(st, sink, op, Prefix(st, w), r, ElementBytes(op), false, true);
       break;
-    case ReturnForm::kFsrBit: LoadFsrBit(st, sink, w, r); break;
-    case ReturnForm::kText: LoadTextAddress(sink, Word(st, w), r); break;
+    case ReturnForm::kFsrBit: LoadArrayBitToParam(st, sink, w, r); break;
+    case ReturnForm::kText: LoadTextAddressParams(st, sink, w, r); break;
     case ReturnForm::kByteConstant: LoadConstantParam(st, sink, w, r); break;
     case ReturnForm::kWordConstant: LoadWordConstantParams(st, sink, w, r); break;
-    case ReturnForm::kFraction: LoadFraction(st, sink, w, r); break;
-    case ReturnForm::kSymbolValue:
-      sink.Line("  MOV " + Param(r) + ",#" + Word(st, w) + " & $FF");
-      sink.Line("  MOV " + Param(r + 1) + ",#" + Word(st, w) + " >> 8");
-      break;
+    case ReturnForm::kFraction: LoadFractionParams(st, sink, w, r); break;
+    case ReturnForm::kSymbolValue: LoadSymbolValueParams(st, sink, w, r); break;
   }
 }
 

@@ -381,6 +381,30 @@ int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   return sink.Words() - start;
 }
 
+// The bit of an element or a local: FSR points at its byte, the register becomes 0 or 1 (with
+// "~" the inverted bit, with "-" 0 or $FF), then the bank is selected again.
+int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = WordOperand(st, i);
+  if (op == nullptr) return 0;
+  Prefix p = PrefixOf(WordPrefix(st, i));
+  if (p == Prefix::kInvalid) {
+    ReportError(st, 6, i);
+    return 0;
+  }
+  int start = sink.Words();
+  EmitElementByteLoad(st, sink, *op, "", 0, false, false);
+  const std::string bit = "IND." + IntText(op->BitNumber());
+  sink.Line("  CLR " + Param(n));
+  sink.Line((p == Prefix::kComplement ? "  SB " : "  SNB ") + bit);
+  sink.Line((p == Prefix::kNegate ? "  DEC " : "  INC ") + Param(n));
+  RestoreBank(st, sink);
+  return sink.Words() - start;
+}
+
+int LoadArrayBitToParam(CompilerState& st, int i, int n) { return Written(st, LoadArrayBitToParam, i, n); }
+
+int LoadArrayBitToParamSize(CompilerState& st, int i, int n) { return Counted(st, LoadArrayBitToParam, i, n); }
+
 int LoadBitVarToParam(CompilerState& st, int i, int n) {
   return Written(st, LoadBitVarToParam, i, n);
 }

@@ -86,6 +86,10 @@ int LoadWordVarToParamsSize(CompilerState& st, int i, int n);
 int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n);
 int LoadBitVarToParam(CompilerState& st, int i, int n);
 int LoadBitVarToParamSize(CompilerState& st, int i, int n);
+// A bit reached through FSR (of an element or a local byte) as 0 or 1 in __PARAMn.
+int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n);
+int LoadArrayBitToParam(CompilerState& st, int i, int n);
+int LoadArrayBitToParamSize(CompilerState& st, int i, int n);
 
 // Constant (kind 6) into n, as the source wrote it; the assembler applies "~" and "-".
 int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n);

@@ -16,7 +16,6 @@ namespace vortel {
 namespace {
 
 // Positions of the six configuration bytes in each PortConfig entry.
-enum PortByte : std::uint8_t { kTris = 0, kPullUp = 1, kLevel = 2, kSchmitt = 3, kWakeEnable = 4, kWakeEdge = 5 };
 
 constexpr std::int32_t kPortRA = 5;
 constexpr std::int32_t kPortRB = 6;

@@ -7,6 +7,7 @@
 
 #include "core/handlers.hpp"
 #include "core/output.hpp"
+#include "core/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {
@@ -14,7 +15,6 @@ namespace vortel {
 namespace {
 
 // PortConfig's bytes of one port, in their stored order.
-enum PortByte : std::size_t { kTris = 0, kPullUp = 1, kLevel = 2, kSchmitt = 3, kWakeEnable = 4, kWakeEdge = 5 };
 
 inline constexpr std::uint8_t kNotConfigured = 0xFF;
 inline constexpr std::string_view kPortLetters = "ABCDE";
@@ -141,14 +141,7 @@ int EmitTaskKernelStart(const CompilerState& st, CodeSink& sink) {
   const int before = sink.Words();
   sink.Line(st.IsSmallDevice() ? "  BANK __TASKKERNEL" : "  MOV FSR,#__TASKKERNEL");
   sink.Line("  CLR __kMisr_Timer");
-  if (st.TaskInterval < 256) {
-    sink.Line("  MOV __kMisr_CountLSB,#" + IntText(st.TaskInterval));
-  } else if (st.TaskInterval == 256) {
-    sink.Line("  CLR __kMisr_CountLSB");
-  } else {
-    sink.Line("  MOV __kMisr_CountLSB,#" + IntText(st.TaskInterval & 0xFF));
-    sink.Line("  MOV __kMisr_CountMSB,#" + IntText(((st.TaskInterval + 255) / 256) & 0xFF));
-  }
+  for (const std::string& line : TaskTickPreload(st)) sink.Line(line);
   sink.Line("  CLR __kFlags");
   sink.Line("  CLR __kTaskPending");
   sink.Line("  MOV FSR,#__TASKSSTATUS");

@@ -81,6 +81,9 @@ struct ForRecord {
   std::string ControlText;  // the control variable's text, for "FOR WITHOUT NEXT"
 };
 
+// The six configuration bytes of each port in PortConfig, in their order.
+enum PortByte : std::uint8_t { kTris = 0, kPullUp = 1, kLevel = 2, kSchmitt = 3, kWakeEnable = 4, kWakeEdge = 5 };
+
 struct CompilerState {
   CompilerState() = default;
   explicit CompilerState(bool captureConsole) : console(captureConsole) {}

@@ -13,7 +13,7 @@
 #include "core/loaders.hpp"
 #include "core/name_tables.hpp"
 #include "core/output.hpp"
-#include "core/sub_func.hpp"  // EmitStackRelease
+#include "core/sub_func.hpp"
 #include "core/symbols.hpp"
 #include "core/tasks.hpp"
 #include "core/text.hpp"
@@ -328,13 +328,7 @@ void BeginTaskBody(CompilerState& st) {
     ReportError(st, 8, 2);
     return;
   }
-  EmitLine(st, Word(st, 2) + ":");
-  st.InSub = true;
-  st.InFunc = false;
-  st.InTask = true;
-  st.LocalBytes = 0;
-  st.ReturnSeen = false;
-  st.StatementHandled = true;
+  OpenBody(st, Word(st, 2), false, true);
 }
 
 // ENDTASK: the task returns to _RunTasks unless its last RETURN already ended the body (code

@@ -613,6 +613,24 @@ std::vector<ArgCase> ArgumentCases() {
   };
   cases.push_back({"#1.5", {0}, fraction(""), none, {0x3F, 0xC0, 0x00, 0x00}});
   cases.push_back({"-#1.5", {0}, fraction("-"), none, {0xBF, 0xC0, 0x00, 0x00}});
+  // A bit of an element passes its value, 0 or 1, like a bit variable ("-" gives 0 or $FF).
+  auto elementBit = [](const std::string& prefix, int bitNo) {
+    return [=](CodeRig& rig) {
+      Operand* flags = rig.Array("flags", IsBig(rig.chip()) ? 0x34 : 0x94, 2);
+      Operand bit;
+      InitArrayBit(bit, !IsBig(rig.chip()), "flags+1", flags->value + 1, nullptr, bitNo);
+      rig.SetWord(4, rig.NewOperand(bit), prefix);
+    };
+  };
+  auto setFlags = [](Bench& bench) {
+    std::int32_t at = bench.program().find("flags")->value;
+    bench.core().set_reg(at + 1, 0x08);
+  };
+  cases.push_back({"flags(1).3", {0}, elementBit("", 3), setFlags, {1}});
+  cases.push_back({"flags(1).2", {0}, elementBit("", 2), setFlags, {0}});
+  cases.push_back({"~flags(1).3", {1}, elementBit("~", 3), setFlags, {0}});
+  cases.push_back({"-flags(1).3 as WORD", {2}, elementBit("-", 3), setFlags, {0xFF, 0xFF}});
+  cases.push_back({"flags(1).3 as WORD", {2}, elementBit("", 3), setFlags, {1, 0}});
   // Two arguments declared WORD, BYTE: the byte widened, then the word's first byte.
   cases.push_back({"byte, word as WORD, BYTE", {2, 1},
                    [](CodeRig& rig) {
