@@ -42,9 +42,6 @@ TEST(SxBench, VortelFrameAssemblesAndItsErrorLinesAreRefused) {
 TEST(SxBench, VortelProgramRunsToItsEnd) {
   CompileResult c = compile_basic(
       "DEVICE SX28, OSC4MHZ\nFREQ 4_000_000\nx VAR BYTE\nPROGRAM Start\nStart:\n  END\n");
-  if (c.err.find("UNKNOWN COMMAND") != std::string::npos) {
-    GTEST_SKIP() << "vortel does not compile DEVICE, FREQ, VAR, PROGRAM and END yet:\n" << c.err;
-  }
   ASSERT_EQ(c.exit_code, 0) << c.err << c.console;
   Bench b = Bench::from_source(c.src);
   b.run_until("Start");

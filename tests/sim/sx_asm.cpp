@@ -418,8 +418,10 @@ class Assembler {
         return {number(2)};
       }
       if (is_digit(c)) return {number(10)};
-      if (c == '\'') {
-        if (i_ + 2 >= s_.size() || s_[i_ + 2] != '\'') fail("a character constant is one character in quotes");
+      // A character's code, in single or double quotes (the compiler writes quoted-character
+      // constants with double quotes, as the source does).
+      if (c == '\'' || c == '"') {
+        if (i_ + 2 >= s_.size() || s_[i_ + 2] != c) fail("a character constant is one character in quotes");
         Val v{static_cast<unsigned char>(s_[i_ + 1])};
         i_ += 3;
         return v;
