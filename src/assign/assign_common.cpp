@@ -252,7 +252,7 @@ std::string ByteLiteral(std::string_view t, std::int32_t c, std::string_view pre
   std::string text;
   std::int64_t value = c;
   if (prefix == "-") {
-    text = "-" + std::string(t);
+    text = std::string("-").append(t);
     value = -value;
   } else if (prefix == "~") {
     // Left to right, "t^255" flips the low byte of all of t.

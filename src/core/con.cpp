@@ -95,7 +95,9 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
     } else {
       AddFloatConstSymbol(st, name, bits);
     }
-    EmitLine(st, DefinitionLine(st, name, "$" + EightHexDigits(bits), false));
+    std::string value = "$";
+    value += EightHexDigits(bits);
+    EmitLine(st, DefinitionLine(st, name, value, false));
   } else {
     ReportError(st, 4, 3);
     return;

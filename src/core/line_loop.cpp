@@ -40,7 +40,7 @@ const std::array<DirectiveRow, 14>& DirectiveRows() {
       {"'{$AUTOPAGE}", true,
        [](CompilerState& st, const std::string&) {
          st.AutoPage = true;
-         st.JumpPrefix = "@";
+         st.JumpPrefix.assign(1, '@');
        }},
       {"'{$NOAUTOPAGE}", true,
        [](CompilerState& st, const std::string&) {

@@ -9,8 +9,11 @@ namespace vortel {
 std::string Operand::OperandValueText() const {
   switch (kind) {
     case kConstant:
-    case kCodeLabel:
-      return "#" + std::to_string(value);
+    case kCodeLabel: {
+      std::string text = "#";
+      text += std::to_string(value);
+      return text;
+    }
     case kFloatConstant: {
       char buf[16];
       std::snprintf(buf, sizeof buf, "#$%08X", static_cast<unsigned>(static_cast<std::uint32_t>(value)));

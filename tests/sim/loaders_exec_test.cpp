@@ -586,11 +586,11 @@ std::vector<ArgCase> ArgumentCases() {
   cases.push_back({"wv as BYTE", {1}, [](CodeRig& rig) { rig.SetWord(4, rig.Word("wv", 0x18)); },
                    [](Bench& bench) { bench.set_word("wv", 0x1234); }, {0x34}});
   // Whole arrays, untyped: one register per byte; "-" negates the whole number.
-  const std::uint32_t quad = 0x00FF0001;
+  constexpr std::uint32_t quad = 0x00FF0001;
   auto array = [](const std::string& prefix, int size) {
     return [=](CodeRig& rig) { rig.SetWord(4, rig.Array("quad", IsBig(rig.chip()) ? 0x34 : 0x94, size), prefix); };
   };
-  auto setQuad = [quad](Bench& bench) {
+  auto setQuad = [](Bench& bench) {
     std::int32_t at = bench.program().find("quad")->value;
     for (int i = 0; i < 4; ++i) bench.core().set_reg(at + i, Byte(quad, i));
   };
