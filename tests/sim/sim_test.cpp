@@ -36,7 +36,7 @@ struct FlagCase {
   bool c, dc, z;
 };
 
-TEST(SxSim, AddSetsCarryDigitCarryAndZero) {
+TEST(SxChip, AddSetsCarryDigitCarryAndZero) {
   const FlagCase cases[] = {
       {1, 1, 2, false, false, false},        {0x0F, 1, 0x10, false, true, false},
       {0xFF, 1, 0, true, true, true},        {0x80, 0x80, 0, true, false, true},
@@ -56,7 +56,7 @@ TEST(SxSim, AddSetsCarryDigitCarryAndZero) {
   }
 }
 
-TEST(SxSim, SubSetsCarryWhenNothingIsBorrowed) {
+TEST(SxChip, SubSetsCarryWhenNothingIsBorrowed) {
   const FlagCase cases[] = {
       {5, 3, 2, true, true, false},          {3, 5, 0xFE, false, false, false},
       {5, 5, 0, true, true, true},           {0x10, 1, 0x0F, true, false, false},
@@ -79,7 +79,7 @@ TEST(SxSim, SubSetsCarryWhenNothingIsBorrowed) {
 }
 
 // DJNZ takes 2 cycles when it falls through and 4 when it jumps, one more each with "@".
-TEST(SxSim, DjnzLoopCycles) {
+TEST(SxChip, DjnzLoopCycles) {
   struct Case {
     int n;
     bool paged;
@@ -97,14 +97,14 @@ TEST(SxSim, DjnzLoopCycles) {
 }
 
 // The delay unit: loading the counter and "DJNZ r,@$" take 5 cycles per pass.
-TEST(SxSim, DelayLoopTakesFiveCyclesAPass) {
+TEST(SxChip, DelayLoopTakesFiveCyclesAPass) {
   for (int u : {1, 10, 255, 0}) {
     Bench b = chip("start:\ndelay:\n  MOV x,#" + std::to_string(u) + "\n  DJNZ x,@$\ndone:\n  JMP $\n");
     EXPECT_EQ(b.cycles_between("delay", "done"), 5u * (u == 0 ? 256 : u)) << u;
   }
 }
 
-TEST(SxSim, SkipPassesPageAndJmpTogether) {
+TEST(SxChip, SkipPassesPageAndJmpTogether) {
   const std::string src = R"(flag EQU y.0
 start:
   SB flag
@@ -133,7 +133,7 @@ far:
 }
 
 // A run of BANK and PAGE words goes with the word after it; after an ordinary word it stays.
-TEST(SxSim, SkipPassesARunOfBankAndPageWords) {
+TEST(SxChip, SkipPassesARunOfBankAndPageWords) {
   Bench b = chip(R"(start:
   CLR FSR
   STC
@@ -159,14 +159,14 @@ far:
   EXPECT_EQ(b.fsr(), 0x40);
 }
 
-TEST(SxSim, SkipOverMovLiteralLandsInItsMiddle) {
+TEST(SxChip, SkipOverMovLiteralLandsInItsMiddle) {
   Bench b = chip("start:\n  STC\n  SC\n  MOV y,#5\n  JMP $\n");
   std::string e = failure_of([&] { b.run_to_end(); });
   EXPECT_NE(e.find("skip lands at $003, in the middle of the instruction at $003 (line 8 `  MOV y,#5`)"),
             std::string::npos) << e;
 }
 
-TEST(SxSim, JumpAcrossAPage) {
+TEST(SxChip, JumpAcrossAPage) {
   Bench b = chip("start:\n  JMP @far\n  ORG $400\nfar:\n  MOV x,#1\n  JMP $\n");
   b.run_to_end();
   EXPECT_EQ(b.byte("x"), 1);
@@ -179,7 +179,7 @@ TEST(SxSim, JumpAcrossAPage) {
 }
 
 // RETP returns to the caller's page, RET leaves PA on the callee's.
-TEST(SxSim, CallReturnsWithRetpAndRet) {
+TEST(SxChip, CallReturnsWithRetpAndRet) {
   const std::string src = R"(start:
   CALL @sub
   JMP done
@@ -208,7 +208,7 @@ sub:
   EXPECT_NE(e.find("jump meant for $003 goes to $203: PA selects page 1"), std::string::npos) << e;
 }
 
-TEST(SxSim, RetwTableThroughJmpPcPlusW) {
+TEST(SxChip, RetwTableThroughJmpPcPlusW) {
   const int expected[] = {10, 20, 30, 'A'};
   for (int i = 0; i < 4; ++i) {
     Bench b = chip(R"(start:
@@ -230,7 +230,7 @@ table:
   }
 }
 
-TEST(SxSim, SkipWorksAtEvenAndOddAddresses) {
+TEST(SxChip, SkipWorksAtEvenAndOddAddresses) {
   for (const char* pad : {"", "  NOP\n"}) {
     Bench b = chip(std::string("start:\n") + pad + "  SKIP\n  INC x\n  INC y\n  JMP $\n");
     b.run_until("start");
@@ -242,7 +242,7 @@ TEST(SxSim, SkipWorksAtEvenAndOddAddresses) {
   }
 }
 
-TEST(SxSim, MovbCopiesAndInvertsABit) {
+TEST(SxChip, MovbCopiesAndInvertsABit) {
   for (bool inverted : {false, true}) {
     for (bool source : {false, true}) {
       Bench b = chip(std::string("dst EQU x.1\nsrc EQU y.6\nstart:\n  MOVB dst,") + (inverted ? "/" : "") +
@@ -257,7 +257,7 @@ TEST(SxSim, MovbCopiesAndInvertsABit) {
   }
 }
 
-TEST(SxSim, CompareAndJump) {
+TEST(SxChip, CompareAndJump) {
   struct Op {
     const char* name;
     bool (*holds)(int, int);
@@ -291,7 +291,7 @@ TEST(SxSim, CompareAndJump) {
   }
 }
 
-TEST(SxSim, SmallChipBanks) {
+TEST(SxChip, SmallChipBanks) {
   Bench b = chip(R"(start:
   BANK $30
   MOV $35,#7
@@ -314,7 +314,7 @@ TEST(SxSim, SmallChipBanks) {
   EXPECT_EQ(b.byte("x"), 1);            // a global, whatever FSR holds
 }
 
-TEST(SxSim, BigChipBanks) {
+TEST(SxChip, BigChipBanks) {
   Bench b = chip(R"(start:
   MOV FSR,#$30
   MOV $35,#4
@@ -335,7 +335,7 @@ TEST(SxSim, BigChipBanks) {
   EXPECT_EQ(bank0.core().reg(0x15), 0x11);    // IND's $15 is bank 1
 }
 
-TEST(SxSim, DirectAccessToAnUnselectedBankFails) {
+TEST(SxChip, DirectAccessToAnUnselectedBankFails) {
   const std::string src = "start:\n  BANK $30\n  MOV $15,#1\n  JMP $\n";
   Bench checked = chip(src);
   std::string e = failure_of([&] { checked.run_to_end(); });
@@ -346,7 +346,7 @@ TEST(SxSim, DirectAccessToAnUnselectedBankFails) {
   EXPECT_EQ(raw.core().reg(0x35), 1);
 }
 
-TEST(SxSim, IreadReadsAProgramWord) {
+TEST(SxChip, IreadReadsAProgramWord) {
   Bench b = chip(R"(start:
   MOV M,#table >> 8
   MOV W,#table & 255
@@ -369,7 +369,7 @@ table:
 }
 
 // The handler reloads RTCC with RETIW, so the period does not depend on its length.
-TEST(SxSim, RtccInterruptPeriod) {
+TEST(SxChip, RtccInterruptPeriod) {
   struct Case {
     int option;
     const char* ret;
@@ -390,7 +390,7 @@ TEST(SxSim, RtccInterruptPeriod) {
   }
 }
 
-TEST(SxSim, InterruptSavesAndRestoresWStatusAndFsr) {
+TEST(SxChip, InterruptSavesAndRestoresWStatusAndFsr) {
   Bench b = chip(R"(  ORG 0
 isr:
   MOV x,STATUS
@@ -420,7 +420,7 @@ main:
 }
 
 // On a small chip OPTION bits 7:6 act as 1 without OPTIONX: no RTCC interrupt.
-TEST(SxSim, NoRtccInterruptWithoutOptionx) {
+TEST(SxChip, NoRtccInterruptWithoutOptionx) {
   const std::string src = "  ORG 0\nisr:\n  INC x\n  RETI\nstart:\n  CLR x\n  MOV !OPTION,#$88\nmain:\n  JMP main\n";
   Bench without = chip(src, "  DEVICE SX28, TURBO, STACKX\n");
   without.run_cycles(2000);
@@ -430,7 +430,7 @@ TEST(SxSim, NoRtccInterruptWithoutOptionx) {
   EXPECT_EQ(with.byte("x"), 7);
 }
 
-TEST(SxSim, PortControlRegistersThroughMode) {
+TEST(SxChip, PortControlRegistersThroughMode) {
   Bench b = chip(R"(start:
   MODE $0F
   MOV !RB,#$F0
@@ -450,7 +450,7 @@ TEST(SxSim, PortControlRegistersThroughMode) {
 }
 
 // On the big chips M $1x writes a control register and the same value with bit 4 clear reads it.
-TEST(SxSim, BigChipModeReadsBackWhatItWrote) {
+TEST(SxChip, BigChipModeReadsBackWhatItWrote) {
   Bench b = chip(R"(start:
   MOV W,#$1F
   MOV M,W
@@ -466,7 +466,7 @@ TEST(SxSim, BigChipModeReadsBackWhatItWrote) {
 }
 
 // With OPTION.RTW = 0 (OPTIONX on a small chip) address $01 is W instead of RTCC.
-TEST(SxSim, AddressOneIsWWhenRtwIsClear) {
+TEST(SxChip, AddressOneIsWWhenRtwIsClear) {
   Bench b = chip("start:\n  MOV !OPTION,#$7F\n  MOV W,#5\n  INC $01\n  MOV x,W\n  SLEEP\n");
   b.run_to_end();
   EXPECT_EQ(b.byte("x"), 6);
@@ -474,7 +474,7 @@ TEST(SxSim, AddressOneIsWWhenRtwIsClear) {
   EXPECT_EQ(b.status() & 0x18, 0x10) << "SLEEP clears PD and sets TO";
 }
 
-TEST(SxSim, ResetState) {
+TEST(SxChip, ResetState) {
   Bench small = chip("start:\n  JMP $\n", kSx28, Settings{0x3C, true});
   EXPECT_EQ(small.pc(), 0x7FF);
   EXPECT_EQ(small.m(), 0x0F);
@@ -489,7 +489,7 @@ TEST(SxSim, ResetState) {
   EXPECT_EQ(big.m(), 0x1F);
 }
 
-TEST(SxSim, BenchFailures) {
+TEST(SxChip, BenchFailures) {
   struct Case {
     const char* name;
     const char* device;
@@ -520,7 +520,7 @@ TEST(SxSim, BenchFailures) {
   EXPECT_NO_THROW(with_stackx.run_to_end());
 }
 
-TEST(SxSim, RunUntilALabelThatIsNotReached) {
+TEST(SxChip, RunUntilALabelThatIsNotReached) {
   Bench ended = chip("start:\n  JMP $\nnever:\n  NOP\n");
   EXPECT_NE(failure_of([&] { ended.run_until("never"); }).find("the program ended before label 'never'"),
             std::string::npos);
