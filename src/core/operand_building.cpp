@@ -248,4 +248,14 @@ void RewriteLine(CompilerState& st) {
   FoldBits(st);
 }
 
+std::optional<std::int64_t> IntegerConstantValue(const CompilerState& st, int i) {
+  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
+  if (op == nullptr || OperandKind(*op) != kConstant) return std::nullopt;
+  std::int64_t v = op->OperandValue();
+  const std::string& prefix = st.ParamPrefix[static_cast<std::size_t>(i)];
+  if (prefix == "-") v = -v;
+  if (prefix == "~") v = ~v;
+  return v;
+}
+
 }  // namespace vortel

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/state.hpp"
@@ -24,6 +25,11 @@ void InsertWord(CompilerState& st, int j, const std::string& text);
 std::int32_t ParseIntegerWord(const std::string& text);
 // Parses a fractional constant's text into the bits of the nearest single-precision number.
 bool ParseFraction(const std::string& text, std::int32_t& bits);
+
+// The value of word i when it is an integer constant, with its unary prefix applied ("-"
+// negates, "~" complements), in full: a count written -1 is not taken as 1, nor one of 65537.
+// Nothing for any other word.
+std::optional<std::int64_t> IntegerConstantValue(const CompilerState& st, int i);
 
 void BuildOperands(CompilerState& st);
 void RewriteLine(CompilerState& st);

@@ -6,9 +6,13 @@
 // body's label wherever the body lies.
 #include "core/sub_func.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/handlers.hpp"
+#include "core/operand_building.hpp"
 #include "core/name_tables.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
@@ -70,14 +74,14 @@ std::optional<std::size_t> NewRoutine(CompilerState& st, bool isFunc) {
 // Word i as the least count of argument bytes, which is also the most until a maximum follows;
 // false when the word is no constant.
 bool ReadMinArgs(CompilerState& st, SubEntry& e, int i) {
-  std::optional<std::int32_t> v = ConstantWordValue(st, i);
+  std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v) {
     ReportError(st, 4, i);
     return false;
   }
   if (*v >= 0 && *v <= kMaxArgBytes) {
-    e.MinArgs = *v;
-    e.MaxArgs = *v;
+    e.MinArgs = static_cast<std::int32_t>(*v);
+    e.MaxArgs = static_cast<std::int32_t>(*v);
   } else {
     ReportError(st, 8, i);
   }
@@ -87,11 +91,11 @@ bool ReadMinArgs(CompilerState& st, SubEntry& e, int i) {
 // Word i as the count of argument bytes that a call may pass at most: 0 to 4, or 5 when the
 // least count is 5 too.
 void ReadMaxArgs(CompilerState& st, SubEntry& e, int i) {
-  std::optional<std::int32_t> v = ConstantWordValue(st, i);
+  std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v) {
     ReportError(st, 4, i);
   } else if ((*v >= 0 && *v <= kMaxVaryingArgBytes) || (*v == kMaxArgBytes && e.MinArgs == kMaxArgBytes)) {
-    e.MaxArgs = *v;
+    e.MaxArgs = static_cast<std::int32_t>(*v);
   } else {
     ReportError(st, 8, i);
   }
@@ -154,16 +158,6 @@ int EmitStackRelease(const CompilerState& st, CodeSink& sink) {
   return 0;
 }
 
-std::optional<std::int32_t> ConstantWordValue(const CompilerState& st, int i) {
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  if (op == nullptr || OperandKind(*op) != kConstant) return std::nullopt;
-  std::int32_t v = op->OperandAddress();
-  const std::string& prefix = st.ParamPrefix[static_cast<std::size_t>(i)];
-  if (prefix == "-") v = -v;
-  if (prefix == "~") v = ~v;
-  return v;
-}
-
 // name SUB [min [, max [, type1 ... type5]]]
 void CompileSubDeclaration(CompilerState& st) {
   std::optional<std::size_t> entry = NewRoutine(st, false);
@@ -185,11 +179,11 @@ void CompileFuncDeclaration(CompilerState& st) {
   if (!entry) return;
   SubEntry& e = st.SubTable[*entry];
   if (st.ParamCount > 2) {
-    std::optional<std::int32_t> bytes = ConstantWordValue(st, 3);
+    std::optional<std::int64_t> bytes = IntegerConstantValue(st, 3);
     if (!bytes) {
       ReportError(st, 4, 3);
     } else if (*bytes >= 0 && *bytes <= kMaxResultBytes) {
-      e.ResultBytes = *bytes;
+      e.ResultBytes = static_cast<std::int32_t>(*bytes);
     } else {
       ReportError(st, 8, 3);
     }
@@ -237,7 +231,7 @@ void CompileStackDeclaration(CompilerState& st) {
     ReportError(st, 10, 0);
     return;
   }
-  std::optional<std::int32_t> n = ConstantWordValue(st, 2);
+  std::optional<std::int64_t> n = IntegerConstantValue(st, 2);
   if (!n) {
     ReportError(st, 4, 2);
     return;
@@ -253,18 +247,20 @@ void CompileStackDeclaration(CompilerState& st) {
     ReportErrorText(st, 2, "__STACK");
     return;
   }
-  st.StackSize = *n;
-  if (st.IsSmallDevice() && *n > kMaxSmallStack) {
+  // Sizes beyond any RAM are kept within range; the allocation below refuses them.
+  const std::int32_t size = static_cast<std::int32_t>(std::min<std::int64_t>(*n, INT32_MAX));
+  st.StackSize = size;
+  if (st.IsSmallDevice() && size > kMaxSmallStack) {
     ReportError(st, 8, 2);
     return;
   }
   std::int32_t address = 0;
-  if (!AllocArrayDefault(st, *n, address)) {
+  if (!AllocArrayDefault(st, size, address)) {
     ReportError(st, 3, 0);
     st.StatementHandled = true;
     return;
   }
-  AddArraySymbol(st, "__STACK", address, *n);
+  AddArraySymbol(st, "__STACK", address, size);
   EmitLine(st, PadRight("__STACK", 15) + "  EQU  " + HexText(address));
   std::int32_t pointer = 0;
   if (!AllocRamByte(st, pointer)) {

@@ -19,8 +19,4 @@ int EmitStackRelease(const CompilerState& st, CodeSink& sink);
 // the body state (InSub, the kind of body, no stack bytes, no RETURN yet).
 void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isTask);
 
-// The value of word i when it is an integer constant, with its unary prefix applied ("-" negates,
-// "~" complements), so that a count written -1 is not taken as 1; nothing for any other word.
-std::optional<std::int32_t> ConstantWordValue(const CompilerState& st, int i);
-
 }  // namespace vortel

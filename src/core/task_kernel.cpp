@@ -115,16 +115,6 @@ void TaskCallGroups(const CompilerState& st, CodeSink& sink) {
 
 }  // namespace
 
-std::optional<std::int64_t> IntegerConstantValue(const CompilerState& st, int i) {
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  if (op == nullptr || OperandKind(*op) != kConstant) return std::nullopt;
-  std::int64_t v = op->OperandValue();
-  const std::string& prefix = st.ParamPrefix[static_cast<std::size_t>(i)];
-  if (prefix == "-") v = -v;
-  if (prefix == "~") v = ~v;
-  return v;
-}
-
 std::vector<std::string> TaskTickPreload(const CompilerState& st) {
   const std::int32_t interval = st.TaskInterval;
   if (interval < 256) return {"  MOV __kMisr_CountLSB,#" + IntText(interval)};

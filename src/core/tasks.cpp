@@ -10,6 +10,7 @@
 
 #include "core/codegen.hpp"
 #include "core/handlers.hpp"
+#include "core/operand_building.hpp"
 #include "core/loaders.hpp"
 #include "core/name_tables.hpp"
 #include "core/output.hpp"

@@ -12,11 +12,6 @@
 
 namespace vortel {
 
-// The value of word i when it is an integer constant, with its unary prefix applied ("-"
-// negates, "~" complements), in full: a count of 65537 is not taken as 1. Nothing for any other
-// word.
-std::optional<std::int64_t> IntegerConstantValue(const CompilerState& st, int i);
-
 // The lines that set the interrupt count of the first task tick, for PROGRAM's start-up; the
 // scheduler reloads the same values at every tick. Up to 255 interrupts per tick the low byte
 // holds the count, 256 is a low byte of 0. Above that the scheduler counts the low byte down to

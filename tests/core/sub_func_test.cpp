@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"Beep SUB 2, 5", {8}, 0, 1, 2, 2, 0, {}},
         DeclarationCase{"Beep SUB 6", {8}, 0, 1, 0, 4, 0, {}},
         DeclarationCase{"Beep SUB -1", {8}, 0, 1, 0, 4, 0, {}},
+        DeclarationCase{"Beep SUB 65538", {8}, 0, 1, 0, 4, 0, {}},
         DeclarationCase{"Beep SUB 0, 4, BYTE, BYTE, WORD, WORD, BYTE", {}, 0, 1, 0, 4, 0, {0, 1, 1, 2, 2, 1}},
         DeclarationCase{"Beep SUB 1, 2, LONG, WORD", {8}, 0, 1, 1, 2, 0, {0, 0, 2, 0, 0, 0}},
         // Without a constant first count nothing further is read.
@@ -76,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"Beep FUNC 2, 1, 2, WORD, BYTE, WORD", {}, 1, 2, 1, 2, 2, {0, 1, 2, 0, 0, 0}},
         DeclarationCase{"Beep FUNC 0", {}, 1, 0, 0, 4, 0, {}},
         DeclarationCase{"Beep FUNC 6", {8}, 1, 1, 0, 4, 0, {}},
+        DeclarationCase{"Beep FUNC 65537", {8}, 1, 1, 0, 4, 0, {}},
         DeclarationCase{"Beep FUNC 1, 5, 5", {}, 1, 1, 5, 5, 0, {}},
         DeclarationCase{"Beep FUNC 1, 2, 5", {8}, 1, 1, 2, 2, 0, {}},
         DeclarationCase{"Beep FUNC 1, 6", {8}, 1, 1, 0, 4, 0, {}},
