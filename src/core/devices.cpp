@@ -235,7 +235,7 @@ void ApplyProfile(CompilerState& st, const DeviceProfile& p) {
   EmitLine(st, deviceLine);
   if (f.turboLine) EmitLine(st, "DEVICE TURBO, OPTIONX, STACKX");
   st.symbols.DeviceKind = p.kind;
-  AddDefine(st, p.defined);
+  AddDefine(st, p.defined, true);
   SetBank(st, f.defaultBank);
   SetUpRam(st, f);
 

@@ -30,7 +30,7 @@ int FindInUsesList(const CompilerState& st, std::string_view name) {
 SubEntry& SubAt(CompilerState& st, int index) { return st.SubTable[static_cast<std::size_t>(index - 1)]; }
 TaskEntry& TaskAt(CompilerState& st, int index) { return st.TaskTable[static_cast<std::size_t>(index - 1)]; }
 
-bool AddDefine(CompilerState& st, std::string_view name) {
+bool AddDefine(CompilerState& st, std::string_view name, bool evenWhenFull) {
   std::string key = UpperCaseText(name);
   for (std::string& entry : st.DefineTable) {
     if (UpperCaseText(entry) == key) {
@@ -38,7 +38,7 @@ bool AddDefine(CompilerState& st, std::string_view name) {
       return true;
     }
   }
-  if (static_cast<int>(st.DefineTable.size()) >= kMaxDefines) return false;
+  if (!evenWhenFull && static_cast<int>(st.DefineTable.size()) >= kMaxDefines) return false;
   st.DefineTable.push_back(Cut(name, 32));
   return true;
 }

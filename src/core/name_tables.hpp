@@ -17,9 +17,10 @@ SubEntry& SubAt(CompilerState& st, int index);
 TaskEntry& TaskAt(CompilerState& st, int index);
 
 // Defines a name, reusing an entry that matches it regardless of case. A new name is refused
-// (false) once the table holds 512 names: $DEFINE reports that itself before calling, and a
-// device name met with a full table is then simply not defined.
-bool AddDefine(CompilerState& st, std::string_view name);
+// (false) once the table holds 512 names ($DEFINE reports that itself before calling), unless
+// evenWhenFull: the device's own name is always defined, so that $IFDEF of the chip holds however
+// many names the program defined first (one such name per device kind at most).
+bool AddDefine(CompilerState& st, std::string_view name, bool evenWhenFull = false);
 void RemoveDefine(CompilerState& st, std::string_view name);
 bool IsDefined(const CompilerState& st, std::string_view name);
 

@@ -112,15 +112,19 @@ void FoldElements(CompilerState& st) {
       const Operand* xp = st.Operands[static_cast<std::size_t>(i + 1)];
       const Operand& x = Op(st, i + 1);
       Operand* element = nullptr;
+      // A "-" or "~" on a constant index would be dropped by the fold (buf(-1) would read buf+1):
+      // an index that its prefix changes is refused.
+      const bool prefixedIndex = x.kind == kConstant && IntegerConstantValue(st, i + 1) != x.OperandValue();
       if (a.kind == kConstant && x.kind == kConstant) {
         std::int32_t count = a.OperandElementCount() == 2 ? 2 : 0;
-        if (!(x.OperandValue() < count)) ReportError(st, 8, i + 1);
+        if (prefixedIndex || !(x.OperandValue() < count)) ReportError(st, 8, i + 1);
         element = ConstantIndexElement(st, a, x);
       } else if (a.kind == kConstant && x.kind == kWordVar) {
         ReportError(st, 8, i + 1);
       } else if ((a.kind == kConstant || a.kind == kArray) && x.kind == kByteVar) {
         element = RunTimeIndexElement(st, a, xp);
       } else if (a.kind == kArray && x.kind == kConstant) {
+        if (prefixedIndex) ReportError(st, 8, i + 1);
         element = ConstantIndexElement(st, a, x);
       }
       if (element != nullptr) {
@@ -146,7 +150,9 @@ void FoldBits(CompilerState& st) {
     const Operand& a = Op(st, i - 1);
     const Operand& x = Op(st, i + 1);
     bool xConst = x.kind == kConstant;
+    // The bit number with its prefix, so that y.-1 is out of range rather than bit 1.
     std::int32_t bit = x.OperandValue();
+    if (xConst && IntegerConstantValue(st, i + 1) != bit) bit = -1;
     Operand* made = nullptr;
     if (a.kind == kByteVar) {
       if (xConst && bit >= 0 && bit <= 7) {

@@ -222,6 +222,16 @@ TEST(DeviceSection, ASecondDeviceLineResetsTheRamAndRefusesEverySystemSymbolOnce
   EXPECT_EQ(d.Line("e VAR BYTE(4)").src, std::vector<std::string>{"e                EQU  $30"});
 }
 
+// The chip's name is defined even when the program has filled the define table first, and the
+// table still refuses the program's next name.
+TEST(DeviceSection, TheDeviceNameIsDefinedWhenTheDefineTableIsFull) {
+  DeclarationHarness d("");
+  for (int i = 0; i < kMaxDefines; ++i) ASSERT_TRUE(AddDefine(d.h.st, "D" + std::to_string(i)));
+  d.Line("DEVICE SX28");
+  EXPECT_TRUE(IsDefined(d.h.st, "SX28"));
+  EXPECT_FALSE(AddDefine(d.h.st, "ANOTHER"));
+}
+
 TEST(DeviceSection, SwitchingToABigChipAddsItsOwnSymbolsAndUsesItsMap) {
   DeclarationHarness d("DEVICE SX28");
   LineResult r = d.Line("DEVICE SX52");

@@ -146,6 +146,11 @@ TEST_F(Folds, ElementsAndWholeArrays) {
       {"PAUSE flags(1)", "PAUSE|flags|(|1|)", kByteVar, "flags", 0x14, 0, false, 0, ""},
       {"PAUSE buf(3", "PAUSE|buf|(|3", kArray, "buf", 0x30, 8, false, 0, ""},
       {"PAUSE buf(", "PAUSE|buf|(", kArray, "buf", 0x30, 8, false, 0, ""},
+      // A prefix that changes a constant index is refused; the fold itself takes the bare value.
+      {"PAUSE buf(-1)", "PAUSE|buf+1", kArray, "buf+1", 0x31, 1, false, 0, " ERROR  8  INVALID PARAMETER \"1\" "},
+      {"PAUSE buf(~0)", "PAUSE|buf+0", kArray, "buf+0", 0x30, 1, false, 0, " ERROR  8  INVALID PARAMETER \"0\" "},
+      {"PAUSE buf(-0)", "PAUSE|buf+0", kArray, "buf+0", 0x30, 1, false, 0, ""},
+      {"PAUSE wc(-1)", "PAUSE|wc+1", kArray, "wc+1", 0x1235, 1, false, 0, " ERROR  8  INVALID PARAMETER \"1\" "},
       // The scan goes on at the third word after the element.
       {"PAUSE buf(3)(2)", "PAUSE|buf+3|(|2|)", kArray, "buf+3", 0x33, 1, false, 0, ""},
       // Any constant index: the address wraps on 32 bits.
@@ -188,6 +193,13 @@ TEST_F(Folds, Bits) {
       {"PAUSE buf.9", "PAUSE|buf|.|9", kArray, "buf", 0x30, 8, false, 0, ""},
       {"PAUSE c.1", "PAUSE|c|.|1", kConstant, "c", 3, 0, false, 0, ""},
       {"PAUSE flags.", "PAUSE|flags|.", kByteVar, "flags", 0x14, 0, false, 0, ""},
+      // A prefixed bit number is out of range unless the prefix leaves it as it is.
+      {"PAUSE flags.-1", "PAUSE|flags|.|-1", kByteVar, "flags", 0x14, 0, false, 0,
+       " ERROR 18  EXPECTED A VALUE BETWEEN 0 AND 7 \"1\" "},
+      {"PAUSE w.~3", "PAUSE|w|.|~3", kWordVar, "w", 0x12, 0, false, 0,
+       " ERROR 18  EXPECTED A VALUE BETWEEN 0 AND 7 \"3\" "},
+      {"PAUSE flags.-0", "PAUSE|flags", kBitVar, "flags.0", 0x14, 0, false, 0, ""},
+      {"PAUSE buf.-2", "PAUSE|buf|.|-2", kArray, "buf", 0x30, 8, false, 0, ""},
       {"PAUSE flags.3.4", "PAUSE|flags|.|4", kBitVar, "flags.3", 0x14, 3, false, 0, ""},
   };
   for (const Expect& e : cases) Check(*this, e);
