@@ -200,6 +200,7 @@ enum class ArgForm {
   kText,            // a quoted text placed in the code; its address is passed
   kByteConstant,
   kWordConstant,
+  kWordConstantLowByte,  // negative or "-" constant passed as a BYTE: the low byte of its 16 bits
   kByteConstantAsWord,
   kFraction,        // 4 bytes, most significant first
   kSymbolValue,     // any other word: its text as a 16-bit value
@@ -226,8 +227,11 @@ ArgForm FormOf(const CompilerState& st, const Operand& op, int k, int type) {
     case kConstant: {
       if (IsTextWord(st, k)) return ArgForm::kText;
       std::int32_t value = op.OperandAddress();
-      // A negative value or a "-" needs its high byte too, whatever the declared type.
-      if (value > 255 || value < 0 || prefix == "-") return ArgForm::kWordConstant;
+      // A negative value or a "-" needs its high byte too, unless the argument is declared a
+      // byte: then only the low byte goes, and the call passes the one byte it was declared to.
+      if (value > 255 || value < 0 || prefix == "-") {
+        return type == kByteArg ? ArgForm::kWordConstantLowByte : ArgForm::kWordConstant;
+      }
       if (op.OperandElementCount() < 2 && type != kWordArg) return ArgForm::kByteConstant;
       // Two bytes of a constant: "~" complements both of them.
       if (prefix == "~") return ArgForm::kWordConstant;
@@ -252,6 +256,7 @@ int Registers(ArgForm form, const Operand& op, int type) {
     case ArgForm::kBit:
     case ArgForm::kArrayBit:
     case ArgForm::kByteConstant:
+    case ArgForm::kWordConstantLowByte:
       return 1;
     case ArgForm::kElement: return ElementBytes(op, type);
     case ArgForm::kFraction: return 4;
@@ -314,6 +319,9 @@ void LoadArgument(CompilerState& st, CodeSink& sink, ArgForm form, const Operand
       break;
     case ArgForm::kWordConstant:
       LoadWordConstantParams(st, sink, k, r);
+      break;
+    case ArgForm::kWordConstantLowByte:
+      LoadConstantLowByteParam(st, sink, k, r);
       break;
     case ArgForm::kByteConstantAsWord:
       LoadConstantParam(st, sink, k, r);

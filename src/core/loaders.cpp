@@ -1,7 +1,9 @@
 #include "core/loaders.hpp"
 
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/codegen.hpp"
 #include "core/symbols.hpp"
@@ -436,9 +438,13 @@ int LoadConstantParamSize(CompilerState& st, int i, int n) {
   return Counted(st, LoadConstantParam, i, n);
 }
 
-int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n) {
+namespace {
+
+// The literal lines of a constant as 16 bits, low byte into n and high byte into n + 1, with
+// its prefix applied to both; nothing after error 6 for an invalid prefix.
+std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerState& st, int i, int n) {
   const Operand* op = WordOperand(st, i);
-  if (op == nullptr) return 0;
+  if (op == nullptr) return std::nullopt;
   const std::string& t = op->OperandText();
   std::string low = "  MOV " + Param(n) + ",#";
   std::string high = "  MOV " + Param(n + 1) + ",#";
@@ -457,12 +463,25 @@ int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n) {
       break;
     case Prefix::kInvalid:
       ReportError(st, 6, i);
-      return 0;
+      return std::nullopt;
   }
+  return std::make_pair(low, high);
+}
+
+}  // namespace
+
+int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n) {
+  std::optional<std::pair<std::string, std::string>> lines = WordConstantLines(st, i, n);
+  if (!lines) return 0;
   int start = sink.Words();
-  sink.Line(low);
-  sink.Line(high);
+  sink.Line(lines->first);
+  sink.Line(lines->second);
   return sink.Words() - start;
+}
+
+int LoadConstantLowByteParam(CompilerState& st, CodeSink& sink, int i, int n) {
+  std::optional<std::pair<std::string, std::string>> lines = WordConstantLines(st, i, n);
+  return lines ? sink.Line(lines->first) : 0;
 }
 
 int LoadWordConstantParams(CompilerState& st, int i, int n) {

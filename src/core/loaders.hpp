@@ -100,6 +100,8 @@ int LoadConstantParamSize(CompilerState& st, int i, int n);
 int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n);
 int LoadWordConstantParams(CompilerState& st, int i, int n);
 int LoadWordConstantParamsSize(CompilerState& st, int i, int n);
+// Only the low byte of that 16-bit form into n: a negative constant for a one-byte argument.
+int LoadConstantLowByteParam(CompilerState& st, CodeSink& sink, int i, int n);
 
 // Fractional constant (kind 7): its 32 bits into n to n + 3, the most significant byte first;
 // "-" turns the sign, "~" complements every bit.

@@ -82,6 +82,59 @@ Five:
   EXPECT_EQ(b.pc(), b.program().label("Five"));
 }
 
+// Arguments declared BYTE take one byte of any constant, negative ones included; untyped ones
+// pass a negative constant as 16 bits.
+TEST_P(SxCalls, NegativeConstantsForByteArgumentsPassOneByte) {
+  Bench b = Bench::from_basic(Prog(GetParam(), R"(a1 VAR BYTE
+a2 VAR BYTE
+cnt VAR BYTE
+Take SUB 1, 2, BYTE, BYTE
+Wide SUB 1, 2
+PROGRAM Start
+SUB Take
+  \ MOV a1,__PARAM1
+  \ MOV a2,__PARAM2
+  \ MOV cnt,__PARAMCNT
+ENDSUB
+SUB Wide
+  \ MOV a1,__PARAM1
+  \ MOV a2,__PARAM2
+  \ MOV cnt,__PARAMCNT
+ENDSUB
+Start:
+  Take -1
+One:
+  Take -128, -5
+Two:
+  Take 300, -0
+Three:
+  Take ~1
+Four:
+  Wide -1
+Five:
+  END
+)"));
+  b.run_until("One");
+  EXPECT_EQ(b.byte("cnt"), 1);
+  EXPECT_EQ(b.byte("a1"), 255);
+  b.run_until("Two");
+  EXPECT_EQ(b.byte("cnt"), 2);
+  EXPECT_EQ(b.byte("a1"), 128);
+  EXPECT_EQ(b.byte("a2"), 251);
+  b.run_until("Three");
+  EXPECT_EQ(b.byte("cnt"), 2);
+  EXPECT_EQ(b.byte("a1"), 300 & 0xFF);
+  EXPECT_EQ(b.byte("a2"), 0);
+  b.run_until("Four");
+  EXPECT_EQ(b.byte("cnt"), 1);
+  EXPECT_EQ(b.byte("a1"), 254);
+  b.run_until("Five");
+  EXPECT_EQ(b.byte("cnt"), 2);
+  EXPECT_EQ(b.byte("a1"), 255);
+  EXPECT_EQ(b.byte("a2"), 255);
+  EXPECT_EQ(b.stack_depth(), 0);
+}
+
 // A routine with a fixed count gets no count; a plain label gets one in __PARAMCNT.
 TEST_P(SxCalls, FixedCountRoutinesAndLabels) {
   Bench b = Bench::from_basic(Prog(GetParam(), R"(a1 VAR BYTE

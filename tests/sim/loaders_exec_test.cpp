@@ -568,15 +568,19 @@ std::vector<ArgCase> ArgumentCases() {
       rig.SetWord(4, c, prefix);
     };
   };
-  cases.push_back({"K = -5 as BYTE", {1}, constant("K", -5, ""), none, {0xFB, 0xFF}});
+  // A byte argument takes the low byte of any constant; the others take 16 bits of a negative one.
+  cases.push_back({"K = -5 as BYTE", {1}, constant("K", -5, ""), none, {0xFB}});
   cases.push_back({"K = -5 untyped", {0}, constant("K", -5, ""), none, {0xFB, 0xFF}});
-  cases.push_back({"-5 as BYTE", {1}, constant("5", 5, "-"), none, {0xFB, 0xFF}});
+  cases.push_back({"-5 as BYTE", {1}, constant("5", 5, "-"), none, {0xFB}});
+  cases.push_back({"-5 as WORD", {2}, constant("5", 5, "-"), none, {0xFB, 0xFF}});
+  cases.push_back({"-128 as BYTE", {1}, constant("128", 128, "-"), none, {0x80}});
   cases.push_back({"-0 untyped", {0}, constant("0", 0, "-"), none, {0, 0}});
   cases.push_back({"5 as BYTE", {1}, constant("5", 5, ""), none, {5}});
   cases.push_back({"~5 as BYTE", {1}, constant("5", 5, "~"), none, {0xFA}});
   cases.push_back({"5 as WORD", {2}, constant("5", 5, ""), none, {5, 0}});
   cases.push_back({"~5 as WORD", {2}, constant("5", 5, "~"), none, {0xFA, 0xFF}});
-  cases.push_back({"300 as BYTE", {1}, constant("300", 300, ""), none, {0x2C, 0x01}});
+  cases.push_back({"300 as BYTE", {1}, constant("300", 300, ""), none, {0x2C}});
+  cases.push_back({"300 untyped", {0}, constant("300", 300, ""), none, {0x2C, 0x01}});
   cases.push_back({"WCON 5 untyped", {0}, constant("W5", 5, "", true), none, {5, 0}});
   cases.push_back({"~WCON 5 untyped", {0}, constant("W5", 5, "~", true), none, {0xFA, 0xFF}});
   cases.push_back({"-65535 untyped", {0}, constant("65535", 65535, "-"), none, {1, 0}});
