@@ -15,6 +15,10 @@ namespace vortel {
 
 namespace {
 
+// The file select register's address: the one global register that an element copy must not
+// write directly (see CopyElement).
+constexpr std::int32_t kFsrAddress = 0x04;
+
 // "Store W": x receives W, unless x is W itself.
 void StoreW(CodeSink& sink, const std::string& x, bool xIsW) {
   if (!xIsW) sink.Line("  MOV " + x + ",W");
@@ -137,8 +141,9 @@ void CopyElement(CompilerState& st, CodeSink& sink, const Operand& xo, const std
   if (xIsW) {
     LoadElementByte(st, sink, 4, 1, false, true);
     sink.Line("  MOV W,__PARAM1");
-  } else if (xo.OperandAddress() < 0x10) {
-    // x is a global register, reachable while FSR selects the element's bank.
+  } else if (xo.OperandAddress() < 0x10 && xo.OperandAddress() != kFsrAddress) {
+    // x is a global register, reachable while FSR selects the element's bank. FSR itself is
+    // not: the bank restore after the copy would overwrite it, so it takes the path below.
     LoadElementByte(st, sink, 4, 0, false, false);
     if (prefix.empty()) {
       sink.Line("  MOV " + x + ",IND");
@@ -167,6 +172,12 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
   const std::string writeMode = a.PartText3();
   const std::string& t = a.OperandText();
   const bool isM = t == "M" || t == "MODE";
+  const std::string upper = UpperCaseText(t);
+  const bool exchanges = upper == "CMP_B" || upper == "WKPND_B";
+  // The select of the SX48/52 goes through W, so W's value, which the exchange writes into the
+  // register, waits in __PARAM1.
+  const bool saveW = exchanges && xIsW && !IsSmallDevice(st) && !readMode.empty();
+  if (saveW) sink.Line("  MOV __PARAM1,W");
   if (!readMode.empty()) {
     SelectMode(st, sink, readMode);
   } else if (!writeMode.empty() || !isM) {
@@ -174,10 +185,9 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
     // overwritten by the "MOV !OPTION,W" that was to read it.
     ReportError(st, 8, 4);
   }
-  const std::string upper = UpperCaseText(t);
-  if (upper == "CMP_B" || upper == "WKPND_B") {
+  if (exchanges) {
     // The write exchanges W with the register: x's former value goes in, the register's comes out.
-    sink.Line("  MOV " + reg + "," + x);
+    sink.Line("  MOV " + reg + "," + (saveW ? std::string("__PARAM1") : x));
   } else if (isM) {
     sink.Line("  MOV W,M");
   } else {

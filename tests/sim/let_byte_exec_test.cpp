@@ -190,6 +190,8 @@ const ElementCase kElementCases[] = {
     {"dst = arr(idx)", "dst", Same},  {"dst = -arr(idx)", "dst", Negated}, {"dst = ~arr(idx)", "dst", Complemented},
     {"W = arr(idx)", "W", Same},      {"W = -arr(idx)", "W", Negated},     {"W = ~arr(idx)", "W", Complemented},
     {"lo = arr(17)", "lo", Same},     {"dst = -arr(17)", "dst", Negated},  {"W = ~arr(17)", "W", Complemented},
+    // FSR is a global register too, but the bank restore after the copy must not undo it.
+    {"FSR = arr(idx)", "FSR", Same},  {"FSR = -arr(idx)", "FSR", Negated}, {"FSR = arr(17)", "FSR", Same},
 };
 
 TEST(SxLetByteCopy, ElementsOfABankSpreadArray) {
@@ -209,7 +211,8 @@ TEST(SxLetByteCopy, ElementsOfABankSpreadArray) {
             bb.core().set_reg(ElementAddress(bb, "arr", i, !chip.big), static_cast<uint8_t>(v));
             bb.set_byte("idx", static_cast<uint8_t>(i));
           });
-          int got = std::string(c.result) == "W" ? b.w() : b.byte(c.result);
+          const std::string result(c.result);
+          int got = result == "W" ? b.w() : result == "FSR" ? b.fsr() : b.byte(c.result);
           EXPECT_EQ(got, c.expect(v)) << "element " << i << " = " << v;
         }
       }
@@ -297,6 +300,24 @@ TEST(SxLetModeRegister, ExchangeRegistersGiveBackTheirFormerValue) {
       RunFromStart(b, [](Bench& bb) { bb.set_byte("src", 200); });
       EXPECT_EQ(b.byte("old"), 0) << "the register starts at 0";
       EXPECT_EQ(b.byte("back"), 77) << "W gives back the value written before";
+    }
+  }
+}
+
+// Reading WKPND_B or CMP_B is an exchange too: the destination's former value goes into the
+// register (on the SX48/52 W's value is kept across the select that goes through W).
+TEST(SxLetByteCopy, ReadingAnExchangeRegisterWritesTheFormerValueIn) {
+  for (const ChipCase& chip : kChips) {
+    for (const char* reg : {"WKPND_B", "CMP_B"}) {
+      SCOPED_TRACE(std::string(chip.name) + " " + reg);
+      const std::string r(reg);
+      Bench b = Build(chip, "dst VAR BYTE\nfirst VAR BYTE\nsecond VAR BYTE\n",
+                      "  " + r + " = 0\n  W = 0\n  dst = 55\n  dst = " + r + "\n  first = dst\n  W = 99\n  W = " +
+                          r + "\n  second = W\n  W = 0\n  W = " + r + "\n  dst = W\n");
+      RunFromStart(b, [](Bench&) {});
+      EXPECT_EQ(b.byte("first"), 0) << "the register read into a byte";
+      EXPECT_EQ(b.byte("second"), 55) << "the byte's former value went in";
+      EXPECT_EQ(b.byte("dst"), 99) << "W's former value went in";
     }
   }
 }
