@@ -339,24 +339,30 @@ void LoadArgument(CompilerState& st, CodeSink& sink, ArgForm form, const Operand
 }  // namespace
 
 int LoadSubArguments(CompilerState& st, CodeSink& sink, int subIndex, int firstWord) {
-  int r = 1;
+  int filled = 0;
   bool tooMany = false;
-  for (int k = firstWord; k >= 1 && k <= st.ParamCount; k += 2) {
-    const Operand* op = st.Operands[static_cast<std::size_t>(k)];
-    if (op == nullptr) op = st.Temp;
-    if (op == nullptr) continue;
-    int type = DeclaredType(st, subIndex, k);
-    ArgForm form = FormOf(st, *op, k, type);
-    int registers = Registers(form, *op, type);
-    if (r + registers - 1 > kLastParam) {
-      tooMany = true;
-    } else {
-      LoadArgument(st, sink, form, *op, k, type, r);
+  // The loads of the other arguments go through W, so W's own value is loaded first, into the
+  // registers that its place in the list gives it; the second pass loads the rest.
+  for (const bool wPass : {true, false}) {
+    int r = 1;
+    for (int k = firstWord; k >= 1 && k <= st.ParamCount; k += 2) {
+      const Operand* op = st.Operands[static_cast<std::size_t>(k)];
+      if (op == nullptr) op = st.Temp;
+      if (op == nullptr) continue;
+      int type = DeclaredType(st, subIndex, k);
+      ArgForm form = FormOf(st, *op, k, type);
+      int registers = Registers(form, *op, type);
+      if (r + registers - 1 > kLastParam) {
+        tooMany = true;
+      } else if (IsWorkRegisterWord(st, k) == wPass) {
+        LoadArgument(st, sink, form, *op, k, type, r);
+      }
+      r += registers;
     }
-    r += registers;
+    filled = r - 1;
   }
   if (tooMany && subIndex == 0) ReportError(st, 10, 0);
-  return r - 1;
+  return filled;
 }
 
 int LoadSubArguments(CompilerState& st, int subIndex, int firstWord) {

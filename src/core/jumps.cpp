@@ -5,6 +5,7 @@
 // how many argument bytes it got.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/codegen.hpp"
 #include "core/handlers.hpp"
@@ -175,6 +176,13 @@ void CompileReturnStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   if (st.ParamCount > 1) {
     if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
+    // The values that fit, each with its first register.
+    struct Value {
+      int w;
+      ReturnForm form;
+      int r;
+    };
+    std::vector<Value> values;
     int r = 1;
     for (int w = 2; w <= st.ParamCount; w += 2) {
       if (w > 2 && Word(st, w - 1) != ",") ReportError(st, 17, w - 1);
@@ -184,8 +192,14 @@ void CompileReturnStatement(CompilerState& st) {
         ReportError(st, 10, 0);  // more values than work registers
         break;
       }
-      LoadReturnValue(st, sink, form, w, r);
+      values.push_back({w, form, r});
       r += registers;
+    }
+    // The loads of the other values go through W, so W's own value goes first.
+    for (const bool wPass : {true, false}) {
+      for (const Value& v : values) {
+        if (IsWorkRegisterWord(st, v.w) == wPass) LoadReturnValue(st, sink, v.form, v.w, v.r);
+      }
     }
     // A WORD function widens a single byte.
     if (st.FuncTypeByte == 2 && r == 2) sink.Line("  CLR __PARAM2");

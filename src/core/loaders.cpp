@@ -297,6 +297,11 @@ int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   return sink.Words() - start;
 }
 
+bool IsWorkRegisterWord(const CompilerState& st, int i) {
+  const Operand* op = WordOperand(st, i);
+  return op != nullptr && OperandKind(*op) == kByteVar && EqualsUpper(op->OperandText(), "W");
+}
+
 int LoadByteVarToParam(CompilerState& st, int i, int n) {
   return Written(st, LoadByteVarToParam, i, n);
 }

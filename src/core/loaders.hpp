@@ -71,6 +71,10 @@ int StoreElement(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBe
 int StoreElement(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter);
 int StoreElementSize(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter);
 
+// Word i is the work register W itself (a byte operand named W). Every load goes through W, so
+// the statements that load several values load W's value before the others.
+bool IsWorkRegisterWord(const CompilerState& st, int i);
+
 // --- Plain operands of word i -------------------------------------------------------------
 // Byte variable (kind 1) into n; nothing when it is that register.
 int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n);

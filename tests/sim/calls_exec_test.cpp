@@ -135,6 +135,60 @@ Five:
   EXPECT_EQ(b.stack_depth(), 0);
 }
 
+// W among other arguments or values keeps its own value, though the other loads go through W.
+TEST_P(SxCalls, WAfterOtherArgumentsAndValuesKeepsItsValue) {
+  Bench b = Bench::from_basic(Prog(GetParam(), R"(a1 VAR BYTE
+a2 VAR BYTE
+a3 VAR BYTE
+bv VAR BYTE
+wv VAR WORD
+r1 VAR BYTE
+r2 VAR BYTE
+r3 VAR BYTE
+Take SUB 3, 4
+Both FUNC 3, 2, 2
+PROGRAM Start
+SUB Take
+  \ MOV a1,__PARAM1
+  \ MOV a2,__PARAM2
+  \ MOV a3,__PARAM3
+ENDSUB
+FUNC Both
+  W = 42
+  RETURN bv, W, 9
+ENDFUNC
+Start:
+  W = 42
+  Take bv, W, 9
+One:
+  W = 42
+  Take wv, -W
+Two:
+  W = 42
+  r1 = Both 5, bv
+  \ MOV r2,__PARAM2
+  \ MOV r3,__PARAM3
+Three:
+  END
+)"));
+  b.run_until("Start");
+  b.set_byte("bv", 7);
+  b.set_word("wv", 0x1234);
+  b.run_until("One");
+  EXPECT_EQ(b.byte("a1"), 7);
+  EXPECT_EQ(b.byte("a2"), 42);
+  EXPECT_EQ(b.byte("a3"), 9);
+  b.run_until("Two");
+  EXPECT_EQ(b.byte("a1"), 0x34);
+  EXPECT_EQ(b.byte("a2"), 0x12);
+  EXPECT_EQ(b.byte("a3"), 256 - 42);
+  b.run_until("Three");
+  EXPECT_EQ(b.byte("r1"), 7);
+  EXPECT_EQ(b.byte("r2"), 42);
+  EXPECT_EQ(b.byte("r3"), 9);
+  EXPECT_EQ(b.stack_depth(), 0);
+}
+
 // A routine with a fixed count gets no count; a plain label gets one in __PARAMCNT.
 TEST_P(SxCalls, FixedCountRoutinesAndLabels) {
   Bench b = Bench::from_basic(Prog(GetParam(), R"(a1 VAR BYTE
