@@ -16,9 +16,11 @@ void CreadInc(CompilerState& st) { CompileCreadStatement(st, 1); }
 void Timer1(CompilerState& st) { CompileTimerStatement(st, 1); }
 void Timer2(CompilerState& st) { CompileTimerStatement(st, 2); }
 
-// An ENDSUB that closes an interrupt body without RETURNINT gets the interrupt return first.
+// An ENDSUB that closes an interrupt body gets the interrupt return first wherever its end can be
+// reached: without any RETURNINT, or when code or a label followed the last one (the ENDSUB's own
+// RETP would leave the interrupt as if from a call).
 void EndSubRow(CompilerState& st) {
-  if (st.InInterruptSub && !st.ReturnSeen) {
+  if (st.InInterruptSub && (!st.ReturnSeen || st.LinesGenerated != st.LinesAtLastReturn)) {
     CompileReturnIntStatement(st);
     st.ReturnSeen = true;
   }

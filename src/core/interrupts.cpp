@@ -254,6 +254,7 @@ void CompileReturnIntStatement(CompilerState& st) {
     sink.Line("  RETIW");
   }
   st.ReturnSeen = true;
+  st.LinesAtLastReturn = st.LinesGenerated;
   st.StatementHandled = true;
 }
 

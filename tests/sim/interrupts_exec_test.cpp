@@ -107,6 +107,42 @@ TEST(InterruptReload, ValueGivesThePeriodInCounts) {
   }
 }
 
+// An interrupt body whose end can be reached after a RETURNINT (here a jump past it) leaves the
+// interrupt at its ENDSUB too, with the interrupt return rather than a RETP; the main level, in
+// a subroutine when interrupted, goes on with its call stack intact.
+TEST(InterruptSubEnd, ReachableEndAfterReturnIntReturnsFromTheInterrupt) {
+  for (const char* device : {"SX28, OSC4MHZ, TURBO", "SX52, OSC4MHZ"}) {
+    SCOPED_TRACE(device);
+    Bench b = Bench::from_basic(DeviceLines(device, "4_000_000") + "STACK 8\n"
+                                "flag VAR BYTE\n"
+                                "ticks VAR BYTE\n"
+                                "SUB INTERRUPT 20000\n"
+                                "  cnt VAR BYTE\n"
+                                "  \\  INC ticks\n"
+                                "  \\  JB flag.0,Skip\n"
+                                "  RETURNINT\n"
+                                "Skip:\n"
+                                "  \\  CLR flag\n"
+                                "ENDSUB\n"
+                                "Wait SUB\n"
+                                "PROGRAM Start\n"
+                                "SUB Wait\n"
+                                "Spin:\n"
+                                "  \\  CJB ticks,#6,Spin\n"
+                                "ENDSUB\n"
+                                "Start:\n"
+                                "  \\  MOV flag,#1\n"
+                                "  Wait\n"
+                                "Back:\n"
+                                "  END\n");
+    b.run_until("Back", 2'000'000);
+    EXPECT_GE(b.byte("ticks"), 6);
+    EXPECT_EQ(b.byte("flag"), 0) << "the second path ran";
+    EXPECT_EQ(b.stack_depth(), 0);
+    EXPECT_EQ(b.byte("__STACKPTR"), 0);
+  }
+}
+
 // --- The main level's context ---------------------------------------------------------------
 
 struct Context {

@@ -163,6 +163,11 @@ void Core::push(int address) {
 
 int Core::pop() {
   if (stack_.empty()) fault("return with an empty call stack");
+  // The interrupt does not use the stack: a return in the handler may only pop what the handler
+  // itself pushed.
+  if (in_isr_ && stack_depth() <= isr_stack_base_) {
+    fault("a return in the interrupt handler pops an address pushed before the interrupt");
+  }
   int a = stack_.back();
   stack_.pop_back();
   return a;
@@ -211,6 +216,7 @@ void Core::skip() {
 void Core::enter_interrupt() {
   irq_pending_ = false;
   in_isr_ = true;
+  isr_stack_base_ = stack_depth();
   shadow_ = {pc_, w_, status_, fsr_};
   status_ &= 0x1F;
   pc_ = 0;

@@ -77,6 +77,7 @@ class Core {
   std::array<uint8_t, 272> mem_{};
   std::array<std::array<uint8_t, 16>, 5> ctrl_{};
   std::vector<int> stack_;
+  int isr_stack_base_ = 0;  // the call-stack depth when the interrupt was taken
   Shadow shadow_;
   uint64_t cycles_ = 0;
   bool sleeping_ = false, in_isr_ = false, irq_pending_ = false, self_jump_ = false;
