@@ -147,6 +147,11 @@ void CompileGosubStatement(CompilerState& st) {
   const int index = FindSub(st, name);
   if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
   if (st.ParamCount < 2) return;  // no name to call
+  if (name == ",") {
+    ReportError(st, 9, 0);  // a comma where the name belongs
+    st.StatementHandled = true;
+    return;
+  }
   const int n = st.ParamCount > 3 ? LoadSubArguments(st, index, 4) : 0;
   st.StatementHandled = true;
   if (index != 0) {
@@ -186,6 +191,10 @@ void CompileReturnStatement(CompilerState& st) {
     int r = 1;
     for (int w = 2; w <= st.ParamCount; w += 2) {
       if (w > 2 && Word(st, w - 1) != ",") ReportError(st, 17, w - 1);
+      if (Word(st, w) == ",") {
+        ReportError(st, 9, 0);  // a comma where a value belongs
+        break;
+      }
       const ReturnForm form = FormOf(st, w);
       const int registers = Registers(form, WordOperand(st, w));
       if (r + registers - 1 > kLastParam) {

@@ -553,6 +553,12 @@ int LoadTextAddressParamsSize(CompilerState& st, int i, int n) {
 int LoadSymbolValueParams(CompilerState& st, CodeSink& sink, int i, int n) {
   if (i < 0 || i > kCommentSlot) return 0;
   const std::string& word = st.ParamText[static_cast<std::size_t>(i)];
+  // A mode register's name is the compiler's own, no symbol the assembler could take as a value.
+  const Operand* op = WordOperand(st, i);
+  if (op != nullptr && OperandKind(*op) == kModeRegister) {
+    ReportError(st, 8, i);
+    return 0;
+  }
   int start = sink.Words();
   sink.Line("  MOV " + Param(n) + ",#" + word + " & $FF");
   sink.Line("  MOV " + Param(n + 1) + ",#" + word + " >> 8");

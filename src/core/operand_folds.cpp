@@ -154,7 +154,10 @@ void FoldBits(CompilerState& st) {
     std::int32_t bit = x.OperandValue();
     if (xConst && IntegerConstantValue(st, i + 1) != bit) bit = -1;
     Operand* made = nullptr;
-    if (a.kind == kByteVar) {
+    if (a.kind == kByteVar && EqualsUpper(a.OperandText(), "W")) {
+      // The chip has no bit operations on W.
+      ReportError(st, 7, i - 1);
+    } else if (a.kind == kByteVar) {
       if (xConst && bit >= 0 && bit <= 7) {
         made = NewLineOperand(st);
         InitBitVar(*made, Text(st, i - 1) + "." + Text(st, i + 1), a.OperandText(), a.OperandAddress(), bit);

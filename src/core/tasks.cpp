@@ -396,7 +396,13 @@ void CompilePauseTicksStatement(CompilerState& st) {
     case kArray:
       LoadElementByte(st, sink, 2, 1, false, false);
       break;
-    case kConstant:
+    case kConstant: {
+      // The count is 16 bits: a larger or negative one would not be the wait that was written.
+      std::optional<std::int64_t> ticks = IntegerConstantValue(st, 2);
+      if (!ticks || *ticks < 0 || *ticks > kMaxTaskTicks) {
+        ReportError(st, 8, 2);
+        return;
+      }
       wide = Op(st, 2).OperandValue() > 255;
       if (wide) {
         LoadWordConstantParams(st, sink, 2, 1);
@@ -404,6 +410,7 @@ void CompilePauseTicksStatement(CompilerState& st) {
         LoadConstantParam(st, sink, 2, 1);
       }
       break;
+    }
     default:
       ReportError(st, 8, 2);
       break;

@@ -217,6 +217,16 @@ TEST_F(Folds, Bits) {
   EXPECT_EQ(h.Op(3).kind, kBitVar);
 }
 
+// W has no bits that an instruction could reach: "W.3" is refused and left unfolded.
+TEST(FoldsOfW, ABitOfWIsRefused) {
+  LineHarness h;
+  h.st.symbols.DeviceKind = 2;
+  AddByteVarSymbol(h.st, "W", 0);
+  h.Prepare("PAUSE W.3");
+  EXPECT_EQ(h.Words(), "PAUSE|W|.|3");
+  EXPECT_EQ(h.Src(), " ERROR  7  INVALID REGISTER OPERATION \"W\"  ; PAUSE W.3\n");
+}
+
 TEST_F(Folds, OnABigDeviceNothingIsBankSpread) {
   h.st.symbols.DeviceKind = 4;
   AddArraySymbol(h.st, "wide", 0x3E, 20);

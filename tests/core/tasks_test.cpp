@@ -529,6 +529,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotCase{"PAUSETICKS wide",
                                Join({{"  MOV __PARAM1,wide_LSB", "  MOV __PARAM2,wide_MSB"}, kLongWait}),
                                {}},
+                      SlotCase{"PAUSETICKS 65535",
+                               Join({{"  MOV __PARAM1,#65535 & 255", "  MOV __PARAM2,#65535 >> 8"}, kLongWait}),
+                               {}},
+                      // Counts beyond 16 bits and negative ones are no wait that could be written.
+                      SlotCase{"PAUSETICKS 65536", {}, {8}},
+                      SlotCase{"PAUSETICKS -1", {}, {8}},
+                      SlotCase{"PAUSETICKS ~0", {}, {8}},
                       SlotCase{"PAUSETICKS flag", kShortWait, {8}},
                       SlotCase{"PAUSETICKS", {}, {10}},
                       SlotCase{"PAUSETICKS 1, 2", {}, {10}}));
