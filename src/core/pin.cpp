@@ -188,6 +188,13 @@ void CompilePinDeclaration(CompilerState& st) {
     ReportError(st, 9, 0);
     return;
   }
+  // A pin whose bit the fold refused (RB.9, error 18 already) must not define or configure the
+  // whole port.
+  const std::uint8_t kind = st.Operands[3] == nullptr ? static_cast<std::uint8_t>(kOtherWord) : OperandKind(*st.Operands[3]);
+  if (st.ParamCount >= 4 && st.ParamText[4] == "." && (kind == kByteVar || kind == kWordVar)) {
+    st.StatementHandled = true;
+    return;
+  }
   PinUnit unit;
   if (!DefinePinName(st, unit)) return;
   st.StatementHandled = true;

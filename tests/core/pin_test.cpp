@@ -252,12 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{2, "a PIN 6 OUTPUT", Err(1, 8, kBadParameter, "6"), {}, false},
         ErrorCase{2, "a PIN RD.1 OUTPUT", Err(1, 8, kBadParameter, "RD"), {}, false},
         ErrorCase{0, "a PIN RC.1 OUTPUT", Err(1, 8, kBadParameter, "RC"), {}, false},
-        // A bit number beyond 7 is not folded: the name is then the whole port, and the two
-        // words left over are no keywords.
-        ErrorCase{0, "a PIN RB.9 OUTPUT",
-                  Err(1, 18, "EXPECTED A VALUE BETWEEN 0 AND 7", "9") + Err(1, 8, kBadParameter, ".") +
-                      Err(1, 8, kBadParameter, "9"),
-                  {"B:0=0"}, true},
+        // A bit number beyond 7 is not folded: the line then stops, rather than name and set up
+        // the whole port.
+        ErrorCase{0, "a PIN RB.9 OUTPUT", Err(1, 18, "EXPECTED A VALUE BETWEEN 0 AND 7", "9"), {}, false},
         ErrorCase{2, "a PIN", Err(1, 10, "INVALID NUMBER OF PARAMETERS"), {}, false},
         ErrorCase{2, "a PIN RTCC", Err(1, 10, "INVALID NUMBER OF PARAMETERS"), {}, false},
         ErrorCase{2, "a PIN RTCC RISE OUTPUT", Err(1, 10, "INVALID NUMBER OF PARAMETERS"), {}, false},
