@@ -25,8 +25,10 @@ void StoreW(CodeSink& sink, const std::string& x, bool xIsW) {
 }
 
 // W := the bit as 0 or 1 ("~": 1 when the bit is clear; "-": 0 or $FF), W cleared by `clear`.
-void BitIntoW(CodeSink& sink, const std::string& clear, const std::string& bit, const std::string& prefix) {
-  sink.Line("  CLR " + clear);
+// Z is read after a MOV W,#0, which leaves it alone; a CLR would set it first.
+void BitIntoW(CodeSink& sink, const std::string& clear, const std::string& bit, const std::string& prefix,
+              bool bitIsZ) {
+  sink.Line(bitIsZ ? std::string("  MOV W,#0") : "  CLR " + clear);
   sink.Line((prefix == "~" ? "  SB " : "  SNB ") + bit);
   sink.Line(prefix == "-" ? "  MOV W,#$FF" : "  MOV W,#1");
 }
@@ -43,14 +45,14 @@ void BitIntoByte(CodeSink& sink, const std::string& x, const std::string& bit, c
   }
 }
 
-// x := a bit. When x is the byte that holds the bit, clearing x first would lose the bit, so
-// the value is made in W and stored.
+// x := a bit. When x is the byte that holds the bit, clearing x first would lose the bit, and
+// when the bit is Z, the clearing would set it: so the value is made in W and stored.
 void CopyBit(CodeSink& sink, const std::string& x, bool xIsW, bool xHoldsBit, const std::string& bit,
-             const std::string& prefix) {
+             const std::string& prefix, bool bitIsZ = false) {
   if (xIsW) {
-    BitIntoW(sink, x, bit, prefix);
-  } else if (xHoldsBit) {
-    BitIntoW(sink, "W", bit, prefix);
+    BitIntoW(sink, x, bit, prefix, bitIsZ);
+  } else if (xHoldsBit || bitIsZ) {
+    BitIntoW(sink, "W", bit, prefix, bitIsZ);
     StoreW(sink, x, false);
   } else {
     BitIntoByte(sink, x, bit, prefix);
@@ -254,7 +256,7 @@ int CompileByteCopy(CompilerState& st, CodeSink& sink) {
       CopyConstant(st, sink, x, xIsW, a, prefix);
       break;
     case kBitVar:
-      CopyBit(sink, x, xIsW, IsRegisterAt(xo, a.OperandAddress()), a.OperandText(), prefix);
+      CopyBit(sink, x, xIsW, IsRegisterAt(xo, a.OperandAddress()), a.OperandText(), prefix, IsZeroFlag(a));
       st.StatementHandled = true;
       break;
     case kArrayBit:

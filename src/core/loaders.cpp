@@ -24,6 +24,9 @@ Prefix PrefixOf(std::string_view p) {
 
 std::string Param(int n) { return "__PARAM" + IntText(n); }
 
+constexpr std::int32_t kStatusAddress = 0x03;
+constexpr std::int32_t kZeroBit = 2;
+
 // The operand of word i, or nullptr for a word that has none.
 const Operand* WordOperand(const CompilerState& st, int i) {
   if (i < 0 || i > kCommentSlot) return nullptr;
@@ -302,6 +305,10 @@ bool IsWorkRegisterWord(const CompilerState& st, int i) {
   return op != nullptr && OperandKind(*op) == kByteVar && EqualsUpper(op->OperandText(), "W");
 }
 
+bool IsZeroFlag(const Operand& op) {
+  return OperandKind(op) == kBitVar && op.OperandAddress() == kStatusAddress && op.BitNumber() == kZeroBit;
+}
+
 int LoadByteVarToParam(CompilerState& st, int i, int n) {
   return Written(st, LoadByteVarToParam, i, n);
 }
@@ -370,9 +377,9 @@ int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   const Operand* reg = FindSymbol(st, r);
   bool bitOfTarget = op->PartText1() == r ||
                      (reg != nullptr && OperandKind(*reg) == kByteVar && reg->OperandAddress() == op->OperandAddress());
-  if (bitOfTarget) {
-    // The bit lives in the register being loaded: clearing that register first would lose it,
-    // so the value is built in W.
+  if (bitOfTarget || IsZeroFlag(*op)) {
+    // The bit lives in the register being loaded, or is Z: clearing that register first would
+    // lose it, so the value is built in W (MOV W,#k leaves the flags alone).
     sink.Line("  MOV W,#0");
     sink.Line(p == Prefix::kComplement ? "  SB " + t : "  SNB " + t);
     sink.Line(p == Prefix::kNegate ? std::string("  MOV W,#$FF") : std::string("  MOV W,#1"));

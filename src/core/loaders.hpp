@@ -75,6 +75,10 @@ int StoreElementSize(CompilerState& st, int i, int n, bool restoreBefore, bool r
 // the statements that load several values load W's value before the others.
 bool IsWorkRegisterWord(const CompilerState& st, int i);
 
+// The operand is the zero flag (STATUS.2), which a CLR sets: a copy of it must be read before
+// anything that changes the flags.
+bool IsZeroFlag(const Operand& op);
+
 // --- Plain operands of word i -------------------------------------------------------------
 // Byte variable (kind 1) into n; nothing when it is that register.
 int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n);

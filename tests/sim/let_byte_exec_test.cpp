@@ -322,6 +322,34 @@ TEST(SxLetByteCopy, ReadingAnExchangeRegisterWritesTheFormerValueIn) {
   }
 }
 
+// The zero flag as a source is read as it was before the copy began (clearing the destination
+// first would set it), with each prefix, into a byte and into W; a routine gets it the same way.
+TEST(SxLetByteCopy, TheZeroFlagIsReadAsItWas) {
+  for (const ChipCase& chip : kChips) {
+    SCOPED_TRACE(chip.name);
+    Bench b = Build(chip,
+                    "z0 VAR BYTE\nz1 VAR BYTE\nn0 VAR BYTE\nn1 VAR BYTE\nm0 VAR BYTE\nm1 VAR BYTE\nw0 VAR BYTE\n"
+                    "w1 VAR BYTE\np0 VAR BYTE\np1 VAR BYTE\ntmp VAR BYTE\nTake SUB 1\n",
+                    "  \\ CLZ\n  z0 = Z\n  \\ CLR tmp\n  z1 = Z\n"
+                    "  \\ CLZ\n  n0 = ~Z\n  \\ CLR tmp\n  n1 = ~Z\n"
+                    "  \\ CLZ\n  m0 = -Z\n  \\ CLR tmp\n  m1 = -Z\n"
+                    "  \\ CLZ\n  W = Z\n  w0 = W\n  \\ CLR tmp\n  W = Z\n  w1 = W\n"
+                    "  \\ CLZ\n  Take Z\n  \\ MOV p0,__PARAM1\n  \\ CLR tmp\n  Take Z\n  \\ MOV p1,__PARAM1\n",
+                    "SUB Take\nENDSUB\n");
+    RunFromStart(b, [](Bench&) {});
+    EXPECT_EQ(b.byte("z0"), 0);
+    EXPECT_EQ(b.byte("z1"), 1);
+    EXPECT_EQ(b.byte("n0"), 1);
+    EXPECT_EQ(b.byte("n1"), 0);
+    EXPECT_EQ(b.byte("m0"), 0);
+    EXPECT_EQ(b.byte("m1"), 255);
+    EXPECT_EQ(b.byte("w0"), 0);
+    EXPECT_EQ(b.byte("w1"), 1);
+    EXPECT_EQ(b.byte("p0"), 0);
+    EXPECT_EQ(b.byte("p1"), 1);
+  }
+}
+
 TEST(SxLetModeRegister, ModeAndOption) {
   for (const ChipCase& chip : kChips) {
     SCOPED_TRACE(chip.name);
