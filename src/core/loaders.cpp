@@ -54,7 +54,7 @@ int Counted(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args..
 
 // Points FSR at the operand's byte.
 void ElementAddress(CompilerState& st, CodeSink& sink, const Operand& op, bool restoreBefore) {
-  const std::string& t = op.OperandText();
+  const std::string& t = op.OperandByteText();
   const Operand* index = ArrayIndexOperand(op);
   bool local = op.OperandIsLocal() != 0;
   if (index != nullptr) {

@@ -35,9 +35,13 @@ struct Operand {
   std::int32_t bitNumber = 0;
   std::uint8_t bankSpread = 0;
   std::uint8_t stackRelative = 0;
+  // An array bit known by a name of its own (a local BIT, an alias of an element's bit) is a bit
+  // address in the assembler: code that points FSR at its byte names that byte instead.
+  std::string byteText;
 
   void Done() {}
   const std::string& OperandText() const { return name; }
+  const std::string& OperandByteText() const { return byteText.empty() ? name : byteText; }
   const std::string& OperandSymbolName() const { return name; }
   std::int32_t OperandValue() const { return value; }
   // The value reduced to 16 bits with its sign (70000 gives 4464, -1 stays -1).

@@ -157,7 +157,10 @@ void DeclarePackedLocalBit(CompilerState& st, const std::string& name) {
     t.LocalBitsOffset = st.LocalBytes;
   }
   std::string bits = "__LocalBits" + IntText(t.LocalBitsOffset);
-  if (Operand* bit = AddLocalBitSymbol(st, name, bits, t.LocalBitsOffset, t.LocalBitIndex)) bit->local = 1;
+  if (Operand* bit = AddLocalBitSymbol(st, name, bits, t.LocalBitsOffset, t.LocalBitIndex)) {
+    bit->local = 1;
+    bit->byteText = bits;
+  }
   EmitLine(st, PadRight(name, 12) + " = " + bits + "." + IntText(t.LocalBitIndex));
   t.LocalBitIndex = (t.LocalBitIndex + 1) % 8;
   st.StatementHandled = true;
@@ -514,6 +517,7 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
       Operand* bit = AddLocalBitSymbol(st, name, "", x.OperandAddress(), x.BitNumber());
       if (bit == nullptr) return;
       bit->local = x.OperandIsLocal();
+      bit->byteText = x.OperandByteText();
       bool dotted = text.find('.') != std::string::npos;
       EmitLine(st, GlobalLine(name, dotted ? text : text + "." + x.OperandBitText()));
       break;

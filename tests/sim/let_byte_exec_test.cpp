@@ -440,6 +440,37 @@ TEST(SxLetByteCall, LocalsAreReadThroughTheStackPointer) {
   }
 }
 
+// Bits known by names of their own, a local BIT on the stack and an alias of an element's bit,
+// are read through their byte: into a byte, into W, as an argument and as a RETURN value.
+TEST(SxLetByteCall, NamedBitsOfBytesReachedThroughFsr) {
+  for (const ChipCase& chip : kChips) {
+    SCOPED_TRACE(chip.name);
+    Bench b = Build(chip,
+                    "STACK 8\narr VAR BYTE(4)\nab VAR arr(1).3\ndst VAR BYTE\nd1 VAR BYTE\nd2 VAR BYTE\n"
+                    "d3 VAR BYTE\nd4 VAR BYTE\nd5 VAR BYTE\nTake SUB 1\nProbe FUNC 1, 0\n",
+                    "  d1 = ab\n  W = ~ab\n  d2 = W\n  Take ab\n  \\ MOV d3,__PARAM1\n  dst = Probe\n",
+                    "SUB Take\nENDSUB\n"
+                    "FUNC Probe\n  l1 VAR BIT\n  l2 VAR BIT\nInner:\n  d4 = l2\n  W = -l1\n  d5 = W\n"
+                    "  RETURN l2\nENDFUNC\n");
+    for (int v : {0, 1}) {
+      b.reset();
+      b.run_until("Start");
+      const int arr = b.program().find("arr")->value;
+      b.core().set_reg(arr + 1, static_cast<uint8_t>(v ? 0x08 : 0xF7));
+      b.run_until("Inner");
+      const int bits = b.program().find("__LocalBits1")->value + b.byte("__STACKPTR");
+      b.core().set_reg(bits, static_cast<uint8_t>(v ? 0x02 : 0xFD));  // l2 is bit 1, l1 bit 0
+      b.run_until("Done");
+      EXPECT_EQ(b.byte("d1"), v) << "ab";
+      EXPECT_EQ(b.byte("d2"), 1 - v) << "~ab";
+      EXPECT_EQ(b.byte("d3"), v) << "Take ab";
+      EXPECT_EQ(b.byte("d4"), v) << "l2";
+      EXPECT_EQ(b.byte("d5"), v ? 0 : 255) << "-l1";
+      EXPECT_EQ(b.byte("dst"), v) << "RETURN l2";
+    }
+  }
+}
+
 // --- The golden programs ----------------------------------------------------------------------
 
 std::string ReadFixture(const std::string& name) {
