@@ -10,6 +10,7 @@
 
 #include "core/codegen.hpp"
 #include "core/handlers.hpp"
+#include "core/loaders.hpp"
 #include "core/operand_building.hpp"
 #include "core/output.hpp"
 #include "core/sub_func.hpp"  // EmitStackRelease
@@ -233,7 +234,7 @@ void CompileReturnIntStatement(CompilerState& st) {
         sink.Line("  MOV W,#" + IntText(256 - *v));
         sink.Line("  RETIW");
       }
-    } else if (OperandKind(value) == kByteVar && !EqualsUpper(value.OperandText(), "W")) {
+    } else if (OperandKind(value) == kByteVar && !IsWorkRegisterWord(st, 2)) {
       // W = 256 - value, computed in FSR, which RETIW restores.
       RestoreBank(st, sink);
       sink.Line("  MOV W," + value.OperandText());
