@@ -120,6 +120,11 @@ void CompileGotoStatement(CompilerState& st) {
     ReportError(st, 10, 0);  // no target to jump to
     return;
   }
+  if (Word(st, 2) == ",") {
+    ReportError(st, 9, 0);  // a comma where the target belongs
+    st.StatementHandled = true;
+    return;
+  }
   EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
   st.StatementHandled = true;
 }
