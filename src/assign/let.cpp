@@ -80,6 +80,11 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   switch (kind) {
     case kConstant:
       if (small && toM) {
+        // The small chips' M has four bits, and so has the MODE literal.
+        if (a.OperandValue() < 0 || a.OperandValue() > 15) {
+          ReportError(st, 8, 4);
+          return sink.Words() - start;
+        }
         sink.Line("  MODE " + t);
       } else if (toM && (a.OperandValue() < 0 || a.OperandValue() > 15)) {
         // MODE and "MOV M,#" carry four bits; the SX48/52's fifth bit needs W.

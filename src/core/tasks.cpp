@@ -138,6 +138,11 @@ void CompileTasksSwitch(CompilerState& st, bool enable) {
     ReportError(st, 10, 0);
     return;
   }
+  // The switch lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
+  if (!st.TasksDeclared) {
+    ReportError(st, 8, 2);
+    return;
+  }
   CodeSink sink = CodeSink::Writing(st);
   SelectTaskKernel(st, sink);
   sink.Line(enable ? "  SETB __kMisrEnabled" : "  CLRB __kMisrEnabled");
@@ -381,6 +386,11 @@ void CompilePauseTicksStatement(CompilerState& st) {
   }
   if (st.ParamCount != 2) {
     ReportError(st, 10, 0);
+    return;
+  }
+  // The tick counter lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
+  if (!st.TasksDeclared) {
+    ReportError(st, 8, 1);
     return;
   }
   CodeSink sink = CodeSink::Writing(st);
