@@ -120,11 +120,7 @@ void CompileGotoStatement(CompilerState& st) {
     ReportError(st, 10, 0);  // no target to jump to
     return;
   }
-  if (Word(st, 2) == ",") {
-    ReportError(st, 9, 0);  // a comma where the target belongs
-    st.StatementHandled = true;
-    return;
-  }
+  if (RefuseCommaForName(st, 2)) return;
   EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
   st.StatementHandled = true;
 }
@@ -152,11 +148,7 @@ void CompileGosubStatement(CompilerState& st) {
   const int index = FindSub(st, name);
   if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
   if (st.ParamCount < 2) return;  // no name to call
-  if (name == ",") {
-    ReportError(st, 9, 0);  // a comma where the name belongs
-    st.StatementHandled = true;
-    return;
-  }
+  if (RefuseCommaForName(st, 2)) return;
   const int n = st.ParamCount > 3 ? LoadSubArguments(st, index, 4) : 0;
   st.StatementHandled = true;
   if (index != 0) {

@@ -150,6 +150,13 @@ void ReportError(CompilerState& st, int errorNo, int wordIndex) {
   Report(st, false, errorNo, wordIndex != 0, WordText(st, wordIndex), false);
 }
 
+bool RefuseCommaForName(CompilerState& st, int wordIndex) {
+  if (st.ParamText[static_cast<std::size_t>(wordIndex)] != ",") return false;
+  ReportError(st, 9, 0);
+  st.StatementHandled = true;
+  return true;
+}
+
 void ReportErrorText(CompilerState& st, int errorNo, std::string_view text) {
   Report(st, false, errorNo, true, text, true);
 }

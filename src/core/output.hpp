@@ -16,6 +16,9 @@ void WriteRawLine(CompilerState& st, std::string_view text);
 
 void ReportError(CompilerState& st, int errorNo, int wordIndex);
 void ReportErrorText(CompilerState& st, int errorNo, std::string_view text);
+// A comma where a statement expects a name (a label to jump to or call): error 9, the line
+// counts as handled, and true, so that the statement writes nothing.
+bool RefuseCommaForName(CompilerState& st, int wordIndex);
 void ReportWarning(CompilerState& st, int warningNo, int wordIndex);
 void ReportWarningText(CompilerState& st, int warningNo, std::string_view text);
 

@@ -161,11 +161,7 @@ void CompileProgramStatement(CompilerState& st) {
   if (st.InSub) ReportError(st, 37, 1);
   st.ProgramSeen = true;
   if (st.ParamCount < 2 || st.ParamCount > 3) return;
-  if (st.ParamText[2] == ",") {
-    ReportError(st, 9, 0);  // a comma where the main label belongs
-    st.StatementHandled = true;
-    return;
-  }
+  if (RefuseCommaForName(st, 2)) return;
 
   const bool twoWords = st.ParamCount == 2;
   const std::string option = twoWords ? std::string() : UpperCaseText(st.ParamText[3]);
