@@ -310,6 +310,63 @@ TEST(SxPins, DeviceFollowsClockEdgesAndAcknowledges) {
   }
 }
 
+// A bus device that answers a long enough low pulse with a presence pulse of its own: it
+// measures the chip's low from the changes it hears and pulls the released line low from 30 to
+// 150 cycles after the release. Here on an SX52, whose direction register M $1F writes.
+class PresenceDevice : public PinDevice {
+ public:
+  void changed(const PinView& v) override {
+    Drive d = v.drive(kLine);
+    if (d == last_) return;
+    if (d == Drive::Low) low_from_ = v.cycle();
+    if (d == Drive::Released && last_ == Drive::Low && v.cycle() - low_from_ >= 480) released_ = v.cycle();
+    last_ = d;
+  }
+  bool level(const PinView& v, Pin) override {
+    return !(released_ > 0 && v.cycle() >= released_ + 30 && v.cycle() < released_ + 150);
+  }
+
+ private:
+  static constexpr Pin kLine{0, 2};
+  Drive last_ = Drive::Released;
+  uint64_t low_from_ = 0, released_ = 0;
+};
+
+TEST(SxPins, DeviceAnswersAResetPulseWithPresence) {
+  for (int passes : {125, 100}) {
+    Bench b = chip(R"(start:
+  CLRB RA.2
+  MOV W,#$1F
+  MOV M,W
+  MOV !RA,#$FB
+  MOV x,y
+:low
+  DJNZ x,:low
+  MOV !RA,#$FF
+  MOV x,#15
+:early
+  DJNZ x,:early
+  MOV v,RA
+  MOV x,#40
+:late
+  DJNZ x,:late
+  MOV y,RA
+  JMP $
+)", kSx52);
+    b.run_until("start");
+    b.set_byte("y", static_cast<uint8_t>(passes));
+    b.attach(std::make_shared<PresenceDevice>(), {"RA.2"});
+    b.run_to_end();
+    const bool long_enough = passes == 125;  // 4 x 125 + 2 cycles low; 100 passes make 402
+    SCOPED_TRACE(std::to_string(passes) + " passes low");
+    std::vector<Pulse> low = b.log().pulses(b.pin("RA.2"), Drive::Low);
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low[0].cycles, 4u * passes + 2);
+    EXPECT_EQ(b.byte("v") & 0x04, long_enough ? 0 : 0x04) << "sampled 61 cycles after the release";
+    EXPECT_EQ(b.byte("y") & 0x04, 0x04) << "sampled after the presence pulse";
+  }
+}
+
 // On the big chips M $1F writes the direction register and M $0F reads it into W: the log
 // tells the write from the read; on port B of a small chip M $09 exchanges.
 TEST(SxPins, ControlRegisterWritesReadsAndExchanges) {
