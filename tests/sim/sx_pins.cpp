@@ -1,6 +1,7 @@
 #include "sx_pins.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 
 #include "sx_sim.hpp"
