@@ -362,11 +362,14 @@ TEST(Driver, AnOptionInPlaceOfTheSourceIsNoSource) {
   for (const auto& args : cases) {
     TempDir tmp;
     WriteFile(tmp.path() / "prog.bas", kProgram);
+    // Taken as an absolute path, the option would put its outputs in the root folder.
+    const fs::path rootOutput = "/" + args[0].substr(1) + ".SRC";
+    const bool wasThere = fs::exists(rootOutput);
     std::string out;
     EXPECT_EQ(RunIn(tmp.path(), args, &out), 5) << args[0];
     EXPECT_EQ(out, console) << args[0];
     EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"prog.bas"}) << args[0];
-    EXPECT_FALSE(fs::exists("/" + args[0].substr(1) + ".SRC")) << args[0];
+    EXPECT_EQ(fs::exists(rootOutput), wasThere) << args[0];
     // Not even "/p" makes it wait: there is no run whose options could be trusted.
     EXPECT_EQ(RunHere(tmp.path(), args, ProgramFolder()).waits, 0) << args[0];
   }
