@@ -328,8 +328,12 @@ TEST(Driver, TheSourceIsNeverOverwrittenByItsOwnOutput) {
   {
     TempDir tmp;
     WriteFile(tmp.path() / "prog.ERR", text);
+    WriteFile(tmp.path() / "prog.SRC", "earlier\n");
     EXPECT_EQ(RunIn(tmp.path(), {"prog.ERR", "/q"}, nullptr), 3);
     EXPECT_EQ(ReadFile(tmp.path() / "prog.ERR"), text);
+    // The failed run leaves the earlier assembler file as it was, and nothing else behind.
+    EXPECT_EQ(ReadFile(tmp.path() / "prog.SRC"), "earlier\n");
+    EXPECT_EQ(Entries(tmp.path()), (std::vector<std::string>{"prog.ERR", "prog.SRC"}));
   }
   {
     // The same file under another name: a link, or a folder reached another way.
