@@ -161,9 +161,16 @@ bool TextWriter::Create(const std::string& path) {
   if (stat(target_.c_str(), &ts) == 0) {
     if (S_ISDIR(ts.st_mode)) return false;
     if (!S_ISREG(ts.st_mode)) {
-      // A device or a pipe cannot be replaced: it takes the text as it comes.
-      file_ = std::fopen(target_.c_str(), "wb");
-      return file_ != nullptr;
+      // A device or a pipe cannot be replaced: it takes the text as it comes. A pipe that
+      // nobody reads fails here instead of waiting for a reader for ever.
+      int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return false;
+      int flags = fcntl(fd, F_GETFL);
+      if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || (file_ = fdopen(fd, "wb")) == nullptr) {
+        close(fd);
+        return false;
+      }
+      return true;
     }
     // A file its owner made read-only stays as it is.
     if (access(target_.c_str(), W_OK) != 0) return false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "core/driver.hpp"
@@ -471,6 +472,11 @@ TEST(Driver, OutputThroughLinks) {
   EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, nullptr), 2);
   EXPECT_TRUE(fs::is_symlink(tmp.path() / "prog.SRC"));
   EXPECT_NE(ReadFile(tmp.path() / "prog.ERR"), "earlier err\n");
+  // A pipe that nobody reads: refused at once rather than waited on.
+  fs::remove(tmp.path() / "prog.SRC");
+  ASSERT_EQ(mkfifo((tmp.path() / "prog.SRC").c_str(), 0600), 0);
+  EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, nullptr), 4);
+  EXPECT_TRUE(fs::is_fifo(tmp.path() / "prog.SRC"));
   // A link to a file elsewhere: the file it names is replaced and the link stays a link.
   fs::remove(tmp.path() / "prog.SRC");
   fs::create_directory(tmp.path() / "kept");
