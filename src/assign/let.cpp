@@ -38,7 +38,7 @@ void CompileLetStatement(CompilerState& st) {
       CompileLetModeRegister(st);
       return;
     default:
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
       return;
   }
 }
@@ -48,7 +48,7 @@ void CompileLetStatement(CompilerState& st) {
 int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   if (st.ParamCount != 4) {
-    ReportError(st, 7, 5);
+    ReportError(st, Err::kInvalidRegisterOperation, 5);
     return 0;
   }
   // No row below applies a prefix: a constant takes it into its value, a variable is refused.
@@ -60,7 +60,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   const std::string readMode = x.PartText2();
   const std::string writeMode = x.PartText3();
   const std::string& t = a.OperandText();
-  const bool small = IsSmallDevice(st);
+  const bool small = st.IsSmallDevice();
   const std::uint8_t kind = OperandKind(a);
 
   // The select of the SX48/52 goes through W, so a value that is in W waits in __PARAM1.
@@ -70,7 +70,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   if (!writeMode.empty()) {
     SelectMode(st, sink, writeMode);
   } else if (!readMode.empty()) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
   }
 
   // A write of CMP_B or WKPND_B exchanges W with the register; the former value goes back into
@@ -82,7 +82,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
       if (small && toM) {
         // The small chips' M has four bits, and so has the MODE literal.
         if (a.OperandValue() < 0 || a.OperandValue() > 15) {
-          ReportError(st, 8, 4);
+          ReportError(st, Err::kInvalidParameter, 4);
           return sink.Words() - start;
         }
         sink.Line("  MODE " + t);
@@ -105,7 +105,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
       RestoreBank(st, sink);
       break;
     default:
-      ReportError(st, 5, 4);
+      ReportError(st, Err::kByteParameterExpected, 4);
       return sink.Words() - start;
   }
   st.StatementHandled = true;

@@ -128,7 +128,7 @@ int EmitDelay(CompilerState& st, CodeSink& sink, std::int32_t overhead, double u
   if (cycles < 1.0 && !st.SourceLine.empty()) EmitLine(st, "");
   if (cycles < 1.0) return 0;
   if (cycles > static_cast<double>(kMaxDelayRepeats) * static_cast<double>(kThreeLoopsMax)) {
-    if (sink.IsWriting()) ReportError(st, 8, 0);
+    if (sink.IsWriting()) ReportError(st, Err::kInvalidParameter, 0);
     return 0;
   }
   int start = sink.Words();
@@ -158,10 +158,10 @@ int RestoreBank(CompilerState& st, CodeSink& sink) {
   const Operand* bank = st.symbols.CurrentBank;
   if (bank == nullptr) {
     // Before DEVICE has set it, the bank is the constant $00.
-    return sink.Line(IsBigDevice(st) ? "  CLR FSR" : "  BANK $00");
+    return sink.Line(st.IsBigDevice() ? "  CLR FSR" : "  BANK $00");
   }
   if (OperandKind(*bank) != kConstant) return sink.Line("  MOV FSR,#" + bank->OperandText());
-  if (IsBigDevice(st)) {
+  if (st.IsBigDevice()) {
     if (bank->OperandAddress() == 0) return sink.Line("  CLR FSR");
     return sink.Line("  MOV FSR,#" + bank->OperandText());
   }
@@ -361,7 +361,7 @@ int LoadSubArguments(CompilerState& st, CodeSink& sink, int subIndex, int firstW
     }
     filled = r - 1;
   }
-  if (tooMany && subIndex == 0) ReportError(st, 10, 0);
+  if (tooMany && subIndex == 0) ReportError(st, Err::kInvalidParameterCount, 0);
   return filled;
 }
 

@@ -23,7 +23,7 @@ enum class ConstantWidth { kByte, kWord };
 bool ReportReservedConstantName(CompilerState& st) {
   std::string path = platform::JoinPath(platform::CurrentFolder(), "INVALID.TXT");
   if (CountReservedNameLines(path, st.ParamText[1]) == 0) return false;
-  ReportError(st, 1, 1);
+  ReportError(st, Err::kInvalidVariableName, 1);
   return true;
 }
 
@@ -54,7 +54,7 @@ std::string EightHexDigits(std::int32_t bits) {
 void DeclareConstant(CompilerState& st, ConstantWidth width) {
   if (ReportReservedConstantName(st)) return;
   if (st.ParamCount <= 2) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return;
   }
   const std::string name = st.ParamText[1];
@@ -78,7 +78,7 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
   if (quotedText && width == ConstantWidth::kByte) {
     // A text constant defines no symbol: the tokenizer puts the text in place of the name.
     if (!AddTextSubstitution(st, name, written.substr(1, written.size() - 2))) {
-      ReportError(st, 32, 1);
+      ReportError(st, Err::kTooManyDefines, 1);
       return;
     }
     EmitLine(st, PadRight(name, 12) + "  =  " + written);
@@ -99,7 +99,7 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
     value += EightHexDigits(bits);
     EmitLine(st, DefinitionLine(st, name, value, false));
   } else {
-    ReportError(st, 4, 3);
+    ReportError(st, Err::kConstantExpected, 3);
     return;
   }
   st.StatementHandled = true;

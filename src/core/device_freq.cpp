@@ -93,26 +93,26 @@ void CompileDeviceStatement(CompilerState& st) {
 
 void CompileFreqStatement(CompilerState& st) {
   if (st.ParamCount != 2 && st.ParamCount != 4) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   if (IsConstantWord(st, 2)) {
     EmitLine(st, "FREQ " + st.Operands[2]->OperandText());
-    if (!ReadFrequency(st.ParamText[2], st.Freq)) ReportError(st, 8, 2);
+    if (!ReadFrequency(st.ParamText[2], st.Freq)) ReportError(st, Err::kInvalidParameter, 2);
     const std::int64_t mhz = st.Freq / 1000000;
     AddConstSymbol(st, "__FREQMHZ", static_cast<std::int32_t>(mhz));
     WriteRawLine(st, "__FREQMHZ        EQU  " + IntText(mhz));
     st.FreqSet = true;
   } else {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
   }
-  if (st.ClockFreq > 0 && st.ClockFreq != st.Freq) ReportError(st, 29, 2);
+  if (st.ClockFreq > 0 && st.ClockFreq != st.Freq) ReportError(st, Err::kFrequencyDiffersFromDevice, 2);
   st.ClockFreq = st.Freq;
   if (st.ParamCount == 4) {
     if (!IsConstantWord(st, 4)) {
-      ReportError(st, 8, 4);
+      ReportError(st, Err::kInvalidParameter, 4);
     } else if (!ReadFrequency(st.ParamText[4], st.Freq)) {
-      ReportError(st, 8, 4);
+      ReportError(st, Err::kInvalidParameter, 4);
     }
   }
   st.StatementHandled = true;

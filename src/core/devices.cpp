@@ -77,11 +77,11 @@ constexpr DeviceFamily kSX48SX52Family{
 
 // By DeviceKind.
 constexpr DeviceProfile kProfiles[] = {
-    {0, "SX18", &kSX18SX20Family},
-    {1, "SX20", &kSX18SX20Family},
-    {2, "SX28", &kSX28Family},
-    {3, "SX48", &kSX48SX52Family},
-    {4, "SX52", &kSX48SX52Family},
+    {DeviceKind::kSX18, "SX18", &kSX18SX20Family},
+    {DeviceKind::kSX20, "SX20", &kSX18SX20Family},
+    {DeviceKind::kSX28, "SX28", &kSX28Family},
+    {DeviceKind::kSX48, "SX48", &kSX48SX52Family},
+    {DeviceKind::kSX52, "SX52", &kSX48SX52Family},
 };
 
 constexpr std::string_view kShiftConstants[] = {"LSBFIRST", "MSBFIRST", "MSBPRE",
@@ -234,7 +234,7 @@ void ApplyProfile(CompilerState& st, const DeviceProfile& p) {
   std::string deviceLine = st.SourceLine.substr(0, st.SourceLine.find('\''));
   EmitLine(st, deviceLine);
   if (f.turboLine) EmitLine(st, "DEVICE TURBO, OPTIONX, STACKX");
-  st.symbols.DeviceKind = p.kind;
+  st.symbols.Device = p.kind;
   AddDefine(st, p.defined, true);
   SetBank(st, f.defaultBank);
   SetUpRam(st, f);
@@ -263,9 +263,9 @@ bool WordTwoIs(const CompilerState& st, std::string_view upper) { return EqualsU
 
 }  // namespace
 
-const DeviceProfile& DeviceProfileOfKind(int kind) {
-  if (kind < 0 || kind >= static_cast<int>(std::size(kProfiles))) return kProfiles[0];
-  return kProfiles[kind];
+const DeviceProfile& DeviceProfileOfKind(DeviceKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < std::size(kProfiles) ? kProfiles[i] : kProfiles[0];
 }
 
 void ConfigureDeviceSX18SX20(CompilerState& st) { ApplyProfile(st, kProfiles[WordTwoIs(st, "SX18") ? 0 : 1]); }

@@ -17,10 +17,10 @@ void Timer1(CompilerState& st) { CompileTimerStatement(st, 1); }
 void Timer2(CompilerState& st) { CompileTimerStatement(st, 2); }
 
 // An ENDSUB that closes an interrupt body gets the interrupt return first wherever its end can be
-// reached: without any RETURNINT, or when code or a label followed the last one (the ENDSUB's own
+// reached: without any RETURNINT, or when a label followed the last one (the ENDSUB's own
 // RETP would leave the interrupt as if from a call).
 void EndSubRow(CompilerState& st) {
-  if (st.InInterruptSub && (!st.ReturnSeen || st.LinesGenerated != st.LinesAtLastReturn)) {
+  if (st.InInterruptSub && (!st.ReturnSeen || !st.Unreachable)) {
     CompileReturnIntStatement(st);
     st.ReturnSeen = true;
   }

@@ -62,7 +62,7 @@ void CompileToOutputs(CompilerState& st, const std::function<void(CompilerState&
   }
   compileMainFile(st);
   if (st.TasksDeclared) WriteRunTasksRoutine(st);
-  if (!st.ProgramSeen) ReportError(st, 31, 0);
+  if (!st.ProgramSeen) ReportError(st, Err::kNoProgramCommand, 0);
   WriteMemoryMap(st);
 }
 

@@ -62,7 +62,7 @@ bool CompileEdgeTrigger(CompilerState& st, int last) {
     return true;
   }
   // An ending that names no prescaler would leave the interrupt without a trigger.
-  ReportError(st, 8, last);
+  ReportError(st, Err::kInvalidParameter, last);
   return true;
 }
 
@@ -76,11 +76,11 @@ std::optional<double> RateOfLine(CompilerState& st, int last) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, rate);
     if (ec != std::errc() || ptr != end || !std::isfinite(rate)) {
-      ReportError(st, 8, last - 2);
+      ReportError(st, Err::kInvalidParameter, last - 2);
       return std::nullopt;
     }
     if (rate < 0.1) {
-      ReportError(st, 8, last - 2);
+      ReportError(st, Err::kInvalidParameter, last - 2);
       return std::nullopt;
     }
     return rate;
@@ -88,7 +88,7 @@ std::optional<double> RateOfLine(CompilerState& st, int last) {
   // An integer rate must be a constant: a variable's address or an unknown word is no rate.
   std::optional<std::int64_t> value = IntegerConstantValue(st, last);
   if (!value || *value < 1) {
-    ReportError(st, 8, last);
+    ReportError(st, Err::kInvalidParameter, last);
     return std::nullopt;
   }
   return static_cast<double>(*value);
@@ -103,13 +103,13 @@ void CompileRateTrigger(CompilerState& st, int last) {
   const double clock = static_cast<double>(st.ClockFreq);
   double n = RoundHalfEven(clock / *rate);
   if (n < 1 || n > 65535) {
-    ReportError(st, 8, last);
+    ReportError(st, Err::kInvalidParameter, last);
     return;
   }
   int k = 1;
   while (n > 255) {
     if (++k > kMaxPrescalerStep) {
-      ReportError(st, 8, last);
+      ReportError(st, Err::kInvalidParameter, last);
       return;
     }
     n = RoundHalfEven(static_cast<double>(st.ClockFreq >> (k - 1)) / *rate);
@@ -119,7 +119,7 @@ void CompileRateTrigger(CompilerState& st, int last) {
   if (std::fabs(real - *rate) > 0.1) {
     char text[64];
     std::snprintf(text, sizeof text, "%12.3f", real);
-    ReportWarningText(st, 2, text);
+    ReportWarningText(st, Warn::kInterruptRate, text);
   }
   st.IntOption = k == 1 ? 0x88 : 0x80 + (k - 2);
   DefineIntOption(st);
@@ -180,7 +180,7 @@ void CompileInterruptStatement(CompilerState& st) {
   const bool shapeOk = n <= 3 || (n == 4 && Word(st, 3) == ".") || (n == 5 && Word(st, 4) == ".");
   if (!shapeOk) {
     // Four or five words that are no option followed by a rate, or too many words.
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
   } else {
     const bool option = n >= 2 && IsSaveOption(Word(st, 2));
     if (option) st.NoIntSave = true;
@@ -197,7 +197,7 @@ void CompileInterruptStatement(CompilerState& st) {
 // SUB INTERRUPT [options]: the handler as a body that its ENDSUB closes.
 void CompileInterruptSub(CompilerState& st) {
   if (st.InSub) {
-    ReportError(st, 35, 1);
+    ReportError(st, Err::kSubOrFuncNested, 1);
     return;
   }
   SaveSymbolCount(st);
@@ -208,6 +208,7 @@ void CompileInterruptSub(CompilerState& st) {
   st.InInterruptSub = true;
   st.LocalBytes = 0;
   st.ReturnSeen = false;
+  st.Unreachable = false;
   // The line then reads INTERRUPT followed by its options.
   RemoveWord(st, 1);
   CompileInterruptStatement(st);
@@ -223,12 +224,12 @@ void CompileReturnIntStatement(CompilerState& st) {
   if (st.ParamCount == 2) {
     const Operand& value = *st.Operands[2];
     if (st.IntCount != 0) {
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
     } else if (OperandKind(value) == kConstant) {
       // 256 counts is the longest period; 0 would need W = 256.
       std::optional<std::int64_t> v = IntegerConstantValue(st, 2);
       if (!v || *v < 1 || *v > 256) {
-        ReportError(st, 8, 2);
+        ReportError(st, Err::kInvalidParameter, 2);
       } else {
         EmitStackRelease(st, sink);
         sink.Line("  MOV W,#" + IntText(256 - *v));
@@ -244,7 +245,7 @@ void CompileReturnIntStatement(CompilerState& st) {
       sink.Line("  MOV W,FSR");
       sink.Line("  RETIW");
     } else {
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
     }
   } else if (st.IntCount == 0) {
     EmitStackRelease(st, sink);
@@ -255,7 +256,7 @@ void CompileReturnIntStatement(CompilerState& st) {
     sink.Line("  RETIW");
   }
   st.ReturnSeen = true;
-  st.LinesAtLastReturn = st.LinesGenerated;
+  st.Unreachable = true;
   st.StatementHandled = true;
 }
 

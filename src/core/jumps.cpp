@@ -117,26 +117,29 @@ void LoadReturnValue(CompilerState& st, CodeSink& sink, ReturnForm form, int w, 
 
 void CompileGotoStatement(CompilerState& st) {
   if (st.ParamCount < 2) {
-    ReportError(st, 10, 0);  // no target to jump to
+    ReportError(st, Err::kInvalidParameterCount, 0);  // no target to jump to
     return;
   }
   if (RefuseCommaForName(st, 2)) return;
   EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
+  st.Unreachable = true;
   st.StatementHandled = true;
 }
 
 void CompileEndStatement(CompilerState& st) {
-  if (st.ParamCount > 1) ReportError(st, 9, 0);
+  if (st.ParamCount > 1) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, "  JMP " + st.JumpPrefix + "$");
+  st.Unreachable = true;
   st.StatementHandled = true;
 }
 
 void CompileExitStatement(CompilerState& st) {
   const std::string* label = UseExitLabel(st);
   if (label == nullptr) {
-    ReportError(st, 28, 0);
+    ReportError(st, Err::kExitOutsideLoop, 0);
   } else {
     EmitLine(st, ExitJumpLine(*label));
+    st.Unreachable = true;
   }
   st.StatementHandled = true;
 }
@@ -146,7 +149,7 @@ void CompileExitStatement(CompilerState& st) {
 void CompileGosubStatement(CompilerState& st) {
   const std::string& name = Word(st, 2);
   const int index = FindSub(st, name);
-  if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
+  if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);
   if (st.ParamCount < 2) return;  // no name to call
   if (RefuseCommaForName(st, 2)) return;
   const int n = st.ParamCount > 3 ? LoadSubArguments(st, index, 4) : 0;
@@ -155,7 +158,7 @@ void CompileGosubStatement(CompilerState& st) {
     SubEntry& e = SubAt(st, index);
     e.Used = 1;
     if (n < e.MinArgs || n > e.MaxArgs) {
-      ReportError(st, 10, 0);
+      ReportError(st, Err::kInvalidParameterCount, 0);
       return;
     }
     if (e.MinArgs != e.MaxArgs) EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
@@ -165,7 +168,7 @@ void CompileGosubStatement(CompilerState& st) {
   // A label gets the count in __PARAMCNT, which is the fifth argument register: a fifth
   // argument byte would be overwritten. More than five were reported by the loading.
   if (n > kMaxCountedArgBytes) {
-    if (n == kMaxCountedArgBytes + 1) ReportError(st, 10, 0);
+    if (n == kMaxCountedArgBytes + 1) ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
@@ -177,7 +180,7 @@ void CompileGosubStatement(CompilerState& st) {
 void CompileReturnStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   if (st.ParamCount > 1) {
-    if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);
+    if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);
     // The values that fit, each with its first register.
     struct Value {
       int w;
@@ -187,15 +190,15 @@ void CompileReturnStatement(CompilerState& st) {
     std::vector<Value> values;
     int r = 1;
     for (int w = 2; w <= st.ParamCount; w += 2) {
-      if (w > 2 && Word(st, w - 1) != ",") ReportError(st, 17, w - 1);
+      if (w > 2 && Word(st, w - 1) != ",") ReportError(st, Err::kCommaExpected, w - 1);
       if (Word(st, w) == ",") {
-        ReportError(st, 9, 0);  // a comma where a value belongs
+        ReportError(st, Err::kSyntaxError, 0);  // a comma where a value belongs
         break;
       }
       const ReturnForm form = FormOf(st, w);
       const int registers = Registers(form, WordOperand(st, w));
       if (r + registers - 1 > kLastParam) {
-        ReportError(st, 10, 0);  // more values than work registers
+        ReportError(st, Err::kInvalidParameterCount, 0);  // more values than work registers
         break;
       }
       values.push_back({w, form, r});
@@ -213,7 +216,7 @@ void CompileReturnStatement(CompilerState& st) {
   EmitStackRelease(st, sink);
   sink.Line("  RETP");
   st.ReturnSeen = true;
-  st.LinesAtLastReturn = st.LinesGenerated;
+  st.Unreachable = true;
   st.StatementHandled = true;
 }
 

@@ -67,7 +67,7 @@ void DirectiveGate(CompilerState& st) {
   if (st.LineBuf.compare(p, 3, "'{$") != 0) return;
   std::size_t close = st.LineBuf.find('}');
   if (close == std::string::npos) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return;
   }
   st.LineBuf.resize(close + 1);
@@ -99,7 +99,7 @@ void AsmBlockLine(CompilerState& st) {
 void ReportOpenFor(CompilerState& st) {
   if (st.ForDepth() > 0) {
     st.ParamText[1] = st.ForStack.front().ControlText;
-    ReportError(st, 22, 1);
+    ReportError(st, Err::kForWithoutNext, 1);
   }
 }
 
@@ -116,8 +116,9 @@ void ReleaseLineOperands(CompilerState& st) {
 }
 
 void EmitLabelLine(CompilerState& st, const std::string& trimmed) {
-  if (trimmed.find(' ') != std::string::npos) ReportError(st, 9, 0);
+  if (trimmed.find(' ') != std::string::npos) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, trimmed);
+  st.Unreachable = false;  // a jump can land here
   st.StatementHandled = true;
 }
 
@@ -148,7 +149,7 @@ void CompileLine(CompilerState& st) {
   BuildOperands(st);
   RewriteLine(st);
   DispatchLine(st);
-  if (!st.StatementHandled && st.ErrorLine != st.LineNo) ReportError(st, 16, 1);
+  if (!st.StatementHandled && st.ErrorLine != st.LineNo) ReportError(st, Err::kUnknownCommand, 1);
   if (!st.NoSourceComments) WriteRawLine(st, "");
   ReleaseLineOperands(st);
 }
@@ -167,7 +168,7 @@ void CompileLines(CompilerState& st, const std::string& fullPath, platform::Line
   st.CurrentSourceFile = fullPath;
 
   if (!opened) {
-    ReportErrorText(st, 38, fullPath);
+    ReportErrorText(st, Err::kCannotReadSourceFile, fullPath);
   } else {
     st.LineNo = 0;
     std::string line;
@@ -216,6 +217,7 @@ void CompileSourceText(CompilerState& st, const std::string& path, std::string t
 void BeginAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ASM");
   st.AsmBlock = true;
+  st.Unreachable = false;  // assembler lines may hold labels
   st.StatementHandled = true;
 }
 
@@ -272,6 +274,7 @@ void PassAsmLine(CompilerState& st) {
   std::size_t end = result.find_last_not_of(" \t");
   result.resize(end == std::string::npos ? 0 : end + 1);
   EmitLine(st, result);
+  st.Unreachable = false;  // an assembler line may be a label
   st.StatementHandled = true;
   st.LineBuf.clear();
 }

@@ -25,7 +25,7 @@ bool IsRunOutput(const CompilerState& st, const std::string& path) {
 
 bool HasTwoWords(CompilerState& st) {
   if (st.ParamCount == 2) return true;
-  ReportError(st, 10, 0);
+  ReportError(st, Err::kInvalidParameterCount, 0);
   return false;
 }
 
@@ -41,7 +41,7 @@ void CompileLoadStatement(CompilerState& st) {
   // or keep the compiler busy without end.
   if (!platform::IsReadableRegularFile(fullName) || IsRunOutput(st, fullName) || st.LoadDepth >= kMaxLoadDepth ||
       st.LoadCount >= kMaxLoadsPerRun) {
-    ReportErrorText(st, 38, fullName);
+    ReportErrorText(st, Err::kCannotReadSourceFile, fullName);
     return;
   }
   // The nested compilation reuses the word table.
@@ -79,7 +79,7 @@ void CompileIncludeStatement(CompilerState& st) {
   std::string name = FileNameWord(st);
   platform::LineReader reader;
   if (IsRunOutput(st, name) || !reader.Open(name)) {
-    ReportErrorText(st, 38, st.ParamText[2]);
+    ReportErrorText(st, Err::kCannotReadSourceFile, st.ParamText[2]);
     return;
   }
   // Copied as read: not padded, no source comment, but counted as generated lines.

@@ -126,7 +126,7 @@ int EmitElementBytesLoad(CompilerState& st, CodeSink& sink, const Operand& op, s
   if (n > 0 && bytes > 0) {
     Prefix p = PrefixOf(prefix);
     if (p == Prefix::kInvalid) {
-      ReportError(st, 6, 0);
+      ReportError(st, Err::kInvalidUnaryOperator, 0);
     } else {
       LoadBytesThroughFsr(sink, op, p, n, bytes);
     }
@@ -182,7 +182,7 @@ int EmitElementWordLoad(CompilerState& st, CodeSink& sink, const Operand& op, st
         sink.Line("  NOT " + high);
         break;
       case Prefix::kInvalid:
-        ReportError(st, 6, 0);
+        ReportError(st, Err::kInvalidUnaryOperator, 0);
         break;
     }
   }
@@ -286,7 +286,7 @@ int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   std::string r = Param(n);
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    ReportError(st, Err::kInvalidUnaryOperator, i);
     return 0;
   }
   if (p == Prefix::kNone) {
@@ -326,7 +326,7 @@ int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
   std::string high = Param(n + 1);
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    ReportError(st, Err::kInvalidUnaryOperator, i);
     return 0;
   }
   if (p == Prefix::kNone && t == "__WPARAM" + IntText(n) + IntText(n + 1)) return 0;
@@ -371,7 +371,7 @@ int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   std::string r = Param(n);
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    ReportError(st, Err::kInvalidUnaryOperator, i);
     return 0;
   }
   const Operand* reg = FindSymbol(st, r);
@@ -402,7 +402,7 @@ int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   if (op == nullptr) return 0;
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    ReportError(st, Err::kInvalidUnaryOperator, i);
     return 0;
   }
   int start = sink.Words();
@@ -438,7 +438,7 @@ int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n) {
     case Prefix::kNegate: return sink.Line("  MOV " + r + ",#-" + t);
     case Prefix::kInvalid: break;
   }
-  ReportError(st, 6, i);
+  ReportError(st, Err::kInvalidUnaryOperator, i);
   return 0;
 }
 
@@ -474,7 +474,7 @@ std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerSta
       high += "(-" + t + ") >> 8";
       break;
     case Prefix::kInvalid:
-      ReportError(st, 6, i);
+      ReportError(st, Err::kInvalidUnaryOperator, i);
       return std::nullopt;
   }
   return std::make_pair(low, high);
@@ -512,7 +512,7 @@ int LoadFractionParams(CompilerState& st, CodeSink& sink, int i, int n) {
     case Prefix::kNone: break;
     case Prefix::kComplement: bits = ~bits; break;
     case Prefix::kNegate: bits ^= 0x80000000u; break;  // the sign bit
-    case Prefix::kInvalid: ReportError(st, 6, i); return 0;
+    case Prefix::kInvalid: ReportError(st, Err::kInvalidUnaryOperator, i); return 0;
   }
   int start = sink.Words();
   for (int b = 0; b < 4; ++b) {
@@ -563,7 +563,7 @@ int LoadSymbolValueParams(CompilerState& st, CodeSink& sink, int i, int n) {
   // A mode register's name is the compiler's own, no symbol the assembler could take as a value.
   const Operand* op = WordOperand(st, i);
   if (op != nullptr && OperandKind(*op) == kModeRegister) {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
     return 0;
   }
   int start = sink.Words();

@@ -176,7 +176,7 @@ void BuildOne(CompilerState& st, int i) {
     std::int32_t bits = 0;
     if (!ParseFraction(text, bits)) {
       bits = 0;
-      ReportError(st, 8, i);
+      ReportError(st, Err::kInvalidParameter, i);
     }
     Operand* op = NewLineOperand(st);
     InitFloatConstant(*op, text, bits, 0);

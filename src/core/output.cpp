@@ -146,27 +146,27 @@ void EmitLine(CompilerState& st, std::string_view text) {
 
 void WriteRawLine(CompilerState& st, std::string_view text) { st.OutFile.WriteLine(text); }
 
-void ReportError(CompilerState& st, int errorNo, int wordIndex) {
-  Report(st, false, errorNo, wordIndex != 0, WordText(st, wordIndex), false);
+void ReportError(CompilerState& st, Err error, int wordIndex) {
+  Report(st, false, static_cast<int>(error), wordIndex != 0, WordText(st, wordIndex), false);
 }
 
 bool RefuseCommaForName(CompilerState& st, int wordIndex) {
   if (st.ParamText[static_cast<std::size_t>(wordIndex)] != ",") return false;
-  ReportError(st, 9, 0);
+  ReportError(st, Err::kSyntaxError, 0);
   st.StatementHandled = true;
   return true;
 }
 
-void ReportErrorText(CompilerState& st, int errorNo, std::string_view text) {
-  Report(st, false, errorNo, true, text, true);
+void ReportErrorText(CompilerState& st, Err error, std::string_view text) {
+  Report(st, false, static_cast<int>(error), true, text, true);
 }
 
-void ReportWarning(CompilerState& st, int warningNo, int wordIndex) {
-  Report(st, true, warningNo, wordIndex != 0, WordText(st, wordIndex), false);
+void ReportWarning(CompilerState& st, Warn warning, int wordIndex) {
+  Report(st, true, static_cast<int>(warning), wordIndex != 0, WordText(st, wordIndex), false);
 }
 
-void ReportWarningText(CompilerState& st, int warningNo, std::string_view text) {
-  Report(st, true, warningNo, true, text, false);
+void ReportWarningText(CompilerState& st, Warn warning, std::string_view text) {
+  Report(st, true, static_cast<int>(warning), true, text, false);
 }
 
 int CodeSink::Line(std::string_view text) {

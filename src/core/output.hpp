@@ -8,19 +8,73 @@
 
 namespace vortel {
 
+// The error numbers, named for their messages (the message table in output.cpp is indexed by
+// them); the number is what the reports show.
+enum class Err : int {
+  kInvalidVariableName = 1,
+  kDuplicateVariableName = 2,
+  kVariableExceedsRam = 3,
+  kConstantExpected = 4,
+  kByteParameterExpected = 5,
+  kInvalidUnaryOperator = 6,
+  kInvalidRegisterOperation = 7,
+  kInvalidParameter = 8,
+  kSyntaxError = 9,
+  kInvalidParameterCount = 10,
+  kByteVariableExpected = 11,
+  kNotForControlVariable = 12,
+  kBitVariableExpected = 13,
+  kBaudRateTooLow = 14,
+  kBaudRateTooHigh = 15,
+  kUnknownCommand = 16,
+  kCommaExpected = 17,
+  kValueNotZeroToSeven = 18,
+  kBitNotHardwarePin = 19,
+  kBitConstantExpected = 20,
+  kInterruptAfterProgram = 21,
+  kForWithoutNext = 22,
+  kNextWithoutFor = 23,
+  kUnknownVariableName = 24,
+  kTooManySubs = 25,
+  kElseWithoutIf = 26,
+  kLoopWithoutDo = 27,
+  kExitOutsideLoop = 28,
+  kFrequencyDiffersFromDevice = 29,
+  kNotAllowedOnDevice = 30,
+  kNoProgramCommand = 31,
+  kTooManyDefines = 32,
+  kInvalidLocalVariable = 33,
+  kNotInSubOrFunc = 34,
+  kSubOrFuncNested = 35,
+  kStackAfterVariables = 36,
+  kNotValidInsideSub = 37,
+  kCannotReadSourceFile = 38,
+  kLocalWithoutStack = 39,
+  kDirectiveError = 40,
+  kNoFreqSpecified = 41,
+};
+
+enum class Warn : int {
+  kInternalClock = 1,
+  kInterruptRate = 2,
+  kEndFuncWithoutReturn = 3,
+  kDirectiveWarning = 4,
+  kNotWithNoPreserve = 5,
+};
+
 // Writes one generated line: counts it, pads it to 32 columns, appends the pending source line
 // once, cuts it at 512 characters.
 void EmitLine(CompilerState& st, std::string_view text);
 // Writes a line straight to the assembler file: not padded, not counted, no source comment.
 void WriteRawLine(CompilerState& st, std::string_view text);
 
-void ReportError(CompilerState& st, int errorNo, int wordIndex);
-void ReportErrorText(CompilerState& st, int errorNo, std::string_view text);
+void ReportError(CompilerState& st, Err error, int wordIndex);
+void ReportErrorText(CompilerState& st, Err error, std::string_view text);
 // A comma where a statement expects a name (a label to jump to or call): error 9, the line
 // counts as handled, and true, so that the statement writes nothing.
 bool RefuseCommaForName(CompilerState& st, int wordIndex);
-void ReportWarning(CompilerState& st, int warningNo, int wordIndex);
-void ReportWarningText(CompilerState& st, int warningNo, std::string_view text);
+void ReportWarning(CompilerState& st, Warn warning, int wordIndex);
+void ReportWarningText(CompilerState& st, Warn warning, std::string_view text);
 
 const char* ErrorMessage(int errorNo);
 const char* WarningMessage(int warningNo);

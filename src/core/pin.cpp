@@ -65,11 +65,11 @@ struct PinUnit {
 // "RTCC RISE" or "RTCC FALL": the edge word is checked; nothing is defined or configured.
 void CompileRtccEdge(CompilerState& st) {
   if (st.ParamCount != 4) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   std::string edge = UpperCaseText(Cut(st.ParamText[4], 4));
-  if (edge != "RISE" && edge != "FALL") ReportError(st, 9, 4);
+  if (edge != "RISE" && edge != "FALL") ReportError(st, Err::kSyntaxError, 4);
   st.StatementHandled = true;
 }
 
@@ -81,7 +81,7 @@ void EmitDefinition(CompilerState& st, const std::string& name, const std::strin
 bool DefinePinName(CompilerState& st, PinUnit& unit) {
   const std::string& name = st.ParamText[1];
   if (st.Operands[3] == nullptr) {
-    ReportError(st, 8, 3);
+    ReportError(st, Err::kInvalidParameter, 3);
     return false;
   }
   const Operand& target = *st.Operands[3];
@@ -118,7 +118,7 @@ bool DefinePinName(CompilerState& st, PinUnit& unit) {
     default:
       break;
   }
-  ReportError(st, 8, 3);
+  ReportError(st, Err::kInvalidParameter, 3);
   return false;
 }
 
@@ -131,18 +131,18 @@ void ApplyChange(CompilerState& st, const PinUnit& unit, const PortChange& chang
 
 void ApplyKeyword(CompilerState& st, const PinUnit& unit, const ConfigKeyword& keyword, int wordIndex) {
   if (keyword.rule == PortRule::kNotRA && unit.address <= kPortRA) {
-    ReportError(st, 8, wordIndex);
+    ReportError(st, Err::kInvalidParameter, wordIndex);
     return;
   }
   if (keyword.rule == PortRule::kOnlyRB && unit.address != kPortRB) {
     // One report for the word: a pin outside RB has no wake-up at all.
-    ReportError(st, 8, wordIndex);
+    ReportError(st, Err::kInvalidParameter, wordIndex);
     return;
   }
   for (int c = 0; c < keyword.changeCount; ++c) {
     if (keyword.rule == PortRule::kOnlyRB && unit.isWordPort) {
       // The wake-up registers belong to RB alone; a word port cannot take them.
-      ReportError(st, 8, wordIndex);
+      ReportError(st, Err::kInvalidParameter, wordIndex);
       continue;
     }
     ApplyChange(st, unit, keyword.changes[static_cast<std::size_t>(c)]);
@@ -157,7 +157,7 @@ void ApplyConfiguration(CompilerState& st, const PinUnit& unit) {
       if (EqualsUpper(word, keyword.word)) found = &keyword;
     }
     if (found == nullptr) {
-      ReportError(st, 8, k);
+      ReportError(st, Err::kInvalidParameter, k);
     } else {
       ApplyKeyword(st, unit, *found, k);
     }
@@ -172,12 +172,12 @@ void CompilePinDeclaration(CompilerState& st) {
     if (st.ParamCount == 3) {
       CompileVarDeclaration(st);
     } else {
-      ReportError(st, 8, 4);
+      ReportError(st, Err::kInvalidParameter, 4);
     }
     return;
   }
   if (st.ParamCount <= 2) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   if (EqualsUpper(st.ParamText[3], "RTCC")) {
@@ -185,7 +185,7 @@ void CompilePinDeclaration(CompilerState& st) {
     return;
   }
   if (ReportReservedVariableName(st)) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return;
   }
   // A pin whose bit the fold refused (RB.9, error 18 already) must not define or configure the

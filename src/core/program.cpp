@@ -39,7 +39,7 @@ constexpr std::array<PortModeGroup, 5> kPortModeGroups{{
      {"  MOV W,#$19", "  MOV M,W", "  MOV W,#0", "  MOV !RB,W", "  MOV W,#$1B", "  MOV M,W"}},
 }};
 
-bool IsSX28(const CompilerState& st) { return st.symbols.DeviceKind == 2; }
+bool IsSX28(const CompilerState& st) { return st.symbols.Device == DeviceKind::kSX28; }
 
 std::uint8_t PortSetting(const CompilerState& st, std::size_t port, PortByte byte) {
   return st.PortConfig[port][byte];
@@ -157,8 +157,8 @@ int EmitTaskKernelStart(const CompilerState& st, CodeSink& sink) {
 }  // namespace
 
 void CompileProgramStatement(CompilerState& st) {
-  if (!st.FreqSet) ReportError(st, 41, 0);
-  if (st.InSub) ReportError(st, 37, 1);
+  if (!st.FreqSet) ReportError(st, Err::kNoFreqSpecified, 0);
+  if (st.InSub) ReportError(st, Err::kNotValidInsideSub, 1);
   st.ProgramSeen = true;
   if (st.ParamCount < 2 || st.ParamCount > 3) return;
   if (RefuseCommaForName(st, 2)) return;
@@ -174,7 +174,7 @@ void CompileProgramStatement(CompilerState& st) {
     EmitPortModes(st, sink);
   }
   // An unknown option has acted like NOSTARTUP by now.
-  if (!twoWords && option != "NOSTARTUP" && option != "NOSETUP") ReportError(st, 8, 3);
+  if (!twoWords && option != "NOSTARTUP" && option != "NOSETUP") ReportError(st, Err::kInvalidParameter, 3);
   if (st.TasksDeclared) EmitTaskKernelStart(st, sink);
   if (st.IntOption != 0) sink.Line("  MOV !OPTION,#__INTOPTION");
   if (st.StackSize > 0) sink.Line("  CLR __STACKPTR");

@@ -115,16 +115,16 @@ void CompileNopStatement(CompilerState& st) { EmitFixed(st, "  NOP"); }
 
 void CompileAddressStatement(CompilerState& st) {
   if (st.ParamCount != 2) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   if (WordKind(st, 2) != kConstant) {
-    ReportError(st, 4, 2);
+    ReportError(st, Err::kConstantExpected, 2);
     return;
   }
   if (!st.ParamPrefix[2].empty()) {
     // "-" or "~" before the address would be lost in the ORG line.
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   EmitFixed(st, "ORG " + st.Operands[2]->OperandText());
@@ -132,21 +132,21 @@ void CompileAddressStatement(CompilerState& st) {
 
 void CompileWatchStatement(CompilerState& st) {
   if (st.ParamCount == 1) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   const std::uint8_t kind = WordKind(st, 2);
   if (st.ParamCount >= 3) {
     // The user wrote the whole directive.
     if (kind == kOtherWord) {
-      ReportError(st, 8, 1);
+      ReportError(st, Err::kInvalidParameter, 1);
       return;
     }
     EmitFixed(st, SourceLineWithoutComment(st.SourceLine));
     return;
   }
   if (kind == kOtherWord) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   const Operand& x = *st.Operands[2];
@@ -166,7 +166,7 @@ void CompileWatchStatement(CompilerState& st) {
       st.StatementHandled = true;
       return;
     default:
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
       return;
   }
 }
@@ -183,18 +183,18 @@ void CompileBankStatement(CompilerState& st) {
     return;
   }
   if (st.ParamCount > 3) {
-    ReportError(st, 8, 0);
+    ReportError(st, Err::kInvalidParameter, 0);
     return;
   }
   const bool noCode = st.ParamCount == 3;
   if (noCode && !EqualsUpper(st.ParamText[3], "NOCODE")) {
-    ReportError(st, 8, 3);
+    ReportError(st, Err::kInvalidParameter, 3);
     return;
   }
   const std::uint8_t kind = WordKind(st, 2);
   if (kind == kOtherWord || !st.ParamPrefix[2].empty()) {
     // A prefix: the bank select writes the operand's text alone; "-" or "~" would be lost.
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   Operand& x = *st.Operands[2];
@@ -212,7 +212,7 @@ void CompileBankStatement(CompilerState& st) {
       }
       break;
     default:
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
       return;
   }
   if (noCode) {

@@ -30,9 +30,16 @@ inline constexpr int kMaxLoadDepth = 32;
 inline constexpr int kMaxLoadsPerRun = 1024;
 inline constexpr int kMaxExitLabels = 127;
 
+// The chip the program is for; the SX28L compiles as the SX28. The small chips (SX18, SX20,
+// SX28) bank RAM with BANK and cannot change an interrupt's return context; the big ones (SX48,
+// SX52) bank through FSR.
+enum class DeviceKind : std::uint8_t { kSX18 = 0, kSX20 = 1, kSX28 = 2, kSX48 = 3, kSX52 = 4 };
+constexpr bool IsSmallDevice(DeviceKind k) { return k < DeviceKind::kSX48; }
+constexpr bool IsBigDevice(DeviceKind k) { return !IsSmallDevice(k); }
+
 // The symbols, the device and the RAM that is still free.
 struct SymbolTable {
-  std::uint8_t DeviceKind = 0;  // 0 SX18, 1 SX20, 2 SX28/SX28L, 3 SX48, 4 SX52
+  DeviceKind Device = DeviceKind::kSX18;
   // Every symbol ever made stays alive to the end of the run, so state that still points at a
   // symbol dropped at a body's end never dangles.
   std::vector<std::unique_ptr<Operand>> storage;
@@ -179,10 +186,10 @@ struct CompilerState {
   bool StackDeclared = false;
   std::uint8_t FuncTypeByte = 0;
   std::int32_t TimeOutLabelCounter = 0;
-  // --- SUB and FUNC bodies ---
-  // LinesGenerated right after the last RETURN: when ENDFUNC finds it unchanged, that RETURN
-  // ended the body and no return of its own is needed; otherwise the end can be reached.
-  std::int32_t LinesAtLastReturn = -1;
+  // --- reachability ---
+  // Set after an unconditional jump or return, cleared at a label (or any line a jump can
+  // reach): the end of a body needs its own return only while this is false.
+  bool Unreachable = false;
 
   // --- tasks ---
   bool TasksDeclared = false;
@@ -200,8 +207,8 @@ struct CompilerState {
   std::int32_t DoLabelCounter = 0;
 
   int ForDepth() const { return static_cast<int>(ForStack.size()); }
-  bool IsSmallDevice() const { return symbols.DeviceKind < 3; }
-  bool IsBigDevice() const { return symbols.DeviceKind == 3 || symbols.DeviceKind == 4; }
+  bool IsSmallDevice() const { return vortel::IsSmallDevice(symbols.Device); }
+  bool IsBigDevice() const { return vortel::IsBigDevice(symbols.Device); }
 };
 
 }  // namespace vortel

@@ -38,7 +38,7 @@ std::uint8_t TypeWord(CompilerState& st, int i) {
   std::string t = UpperCaseText(Word(st, i));
   if (t == "WORD") return 2;
   if (t == "BYTE") return 1;
-  ReportError(st, 8, i);
+  ReportError(st, Err::kInvalidParameter, i);
   return 0;
 }
 
@@ -56,11 +56,11 @@ void ReadArgTypes(CompilerState& st, std::size_t entry, int base) {
 std::optional<std::size_t> NewRoutine(CompilerState& st, bool isFunc) {
   const std::string& name = Word(st, 1);
   if (FindSub(st, name) != 0) {
-    ReportError(st, 2, 1);
+    ReportError(st, Err::kDuplicateVariableName, 1);
     return std::nullopt;
   }
   if (static_cast<int>(st.SubTable.size()) >= kMaxSubs) {
-    ReportError(st, 25, 0);
+    ReportError(st, Err::kTooManySubs, 0);
     return std::nullopt;
   }
   SubEntry e;
@@ -76,14 +76,14 @@ std::optional<std::size_t> NewRoutine(CompilerState& st, bool isFunc) {
 bool ReadMinArgs(CompilerState& st, SubEntry& e, int i) {
   std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v) {
-    ReportError(st, 4, i);
+    ReportError(st, Err::kConstantExpected, i);
     return false;
   }
   if (*v >= 0 && *v <= kMaxArgBytes) {
     e.MinArgs = static_cast<std::int32_t>(*v);
     e.MaxArgs = static_cast<std::int32_t>(*v);
   } else {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
   }
   return true;
 }
@@ -93,11 +93,11 @@ bool ReadMinArgs(CompilerState& st, SubEntry& e, int i) {
 void ReadMaxArgs(CompilerState& st, SubEntry& e, int i) {
   std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v) {
-    ReportError(st, 4, i);
+    ReportError(st, Err::kConstantExpected, i);
   } else if ((*v >= 0 && *v <= kMaxVaryingArgBytes) || (*v == kMaxArgBytes && e.MinArgs == kMaxArgBytes)) {
     e.MaxArgs = static_cast<std::int32_t>(*v);
   } else {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
   }
 }
 
@@ -109,18 +109,18 @@ void EmitJumpTableEntry(CompilerState& st) {
 
 void BeginBody(CompilerState& st, bool isFunc) {
   if (st.InSub) {
-    ReportError(st, 35, 1);
+    ReportError(st, Err::kSubOrFuncNested, 1);
     return;
   }
   SaveSymbolCount(st);
   st.symbols.LocalBitIndex = 0;
   const int index = FindSub(st, Word(st, 2));
   if (index == 0) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   const SubEntry& e = SubAt(st, index);
-  if ((e.IsFunc != 0) != isFunc) ReportError(st, 8, 2);
+  if ((e.IsFunc != 0) != isFunc) ReportError(st, Err::kInvalidParameter, 2);
   OpenBody(st, Word(st, 2), isFunc, false);
   if (isFunc) st.FuncTypeByte = e.FuncType;
 }
@@ -149,6 +149,7 @@ void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isT
   st.InTask = isTask;
   st.LocalBytes = 0;
   st.ReturnSeen = false;
+  st.Unreachable = false;
   st.StatementHandled = true;
 }
 
@@ -181,11 +182,11 @@ void CompileFuncDeclaration(CompilerState& st) {
   if (st.ParamCount > 2) {
     std::optional<std::int64_t> bytes = IntegerConstantValue(st, 3);
     if (!bytes) {
-      ReportError(st, 4, 3);
+      ReportError(st, Err::kConstantExpected, 3);
     } else if (*bytes >= 0 && *bytes <= kMaxResultBytes) {
       e.ResultBytes = static_cast<std::int32_t>(*bytes);
     } else {
-      ReportError(st, 8, 3);
+      ReportError(st, Err::kInvalidParameter, 3);
     }
   }
   if (st.ParamCount > 4) ReadMinArgs(st, e, 5);
@@ -200,7 +201,7 @@ void BeginFuncBody(CompilerState& st) { BeginBody(st, true); }
 
 void CompileEndSub(CompilerState& st) {
   if (!st.InSub || st.InFunc) {
-    ReportError(st, 34, 1);
+    ReportError(st, Err::kNotInSubOrFunc, 1);
     return;
   }
   EmitReleaseAndReturn(st);
@@ -209,16 +210,16 @@ void CompileEndSub(CompilerState& st) {
 }
 
 // A FUNC needs its own return only where its end can be reached: without any RETURN (warning
-// 3), or when code or a label followed the last RETURN, as after a RETURN inside an IF block.
+// 3), or when a label followed the last RETURN or jump, as after a RETURN inside an IF block.
 void CompileEndFunc(CompilerState& st) {
   if (!st.InSub || !st.InFunc) {
-    ReportError(st, 34, 1);
+    ReportError(st, Err::kNotInSubOrFunc, 1);
     return;
   }
   if (!st.ReturnSeen) {
-    ReportWarning(st, 3, 1);
+    ReportWarning(st, Warn::kEndFuncWithoutReturn, 1);
     EmitReleaseAndReturn(st);
-  } else if (st.LinesGenerated != st.LinesAtLastReturn) {
+  } else if (!st.Unreachable) {
     EmitReleaseAndReturn(st);
   }
   CloseBody(st);
@@ -228,35 +229,35 @@ void CompileEndFunc(CompilerState& st) {
 // must lie in the global RAM below $10 so that every bank reaches it.
 void CompileStackDeclaration(CompilerState& st) {
   if (st.ParamCount != 2) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   std::optional<std::int64_t> n = IntegerConstantValue(st, 2);
   if (!n) {
-    ReportError(st, 4, 2);
+    ReportError(st, Err::kConstantExpected, 2);
     return;
   }
   // A stack below two bytes holds no local worth the pointer; a negative size would take RAM
   // that does not exist.
   if (*n < 2) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   // A second stack would take RAM for names that exist already.
   if (FindSymbol(st, "__STACK") != nullptr) {
-    ReportErrorText(st, 2, "__STACK");
+    ReportErrorText(st, Err::kDuplicateVariableName, "__STACK");
     return;
   }
   // Sizes beyond any RAM are kept within range; the allocation below refuses them.
   const std::int32_t size = static_cast<std::int32_t>(std::min<std::int64_t>(*n, INT32_MAX));
   st.StackSize = size;
   if (st.IsSmallDevice() && size > kMaxSmallStack) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   std::int32_t address = 0;
   if (!AllocArrayDefault(st, size, address)) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     st.StatementHandled = true;
     return;
   }
@@ -264,11 +265,11 @@ void CompileStackDeclaration(CompilerState& st) {
   EmitLine(st, PadRight("__STACK", 15) + "  EQU  " + HexText(address));
   std::int32_t pointer = 0;
   if (!AllocRamByte(st, pointer)) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     st.StatementHandled = true;
     return;
   }
-  if (pointer >= kFirstBankedAddress) ReportError(st, 36, 1);
+  if (pointer >= kFirstBankedAddress) ReportError(st, Err::kStackAfterVariables, 1);
   AddByteVarSymbol(st, "__STACKPTR", pointer);
   EmitLine(st, PadRight("__STACKPTR", 15) + "  EQU  " + HexText(pointer));
   st.StackDeclared = true;

@@ -5,15 +5,13 @@
 
 namespace vortel {
 
-bool IsSmallDevice(const CompilerState& st) { return st.IsSmallDevice(); }
-bool IsBigDevice(const CompilerState& st) { return st.IsBigDevice(); }
 
 bool IsPortAddress(const CompilerState& st, std::int32_t address) {
-  switch (st.symbols.DeviceKind) {
-    case 0:
-    case 1:
+  switch (st.symbols.Device) {
+    case DeviceKind::kSX18:
+    case DeviceKind::kSX20:
       return address == 5 || address == 6;
-    case 2:
+    case DeviceKind::kSX28:
       return address >= 5 && address <= 7;
     default:
       return address >= 5 && address <= 9;
@@ -32,12 +30,12 @@ namespace {
 // Appends a new symbol, or reports why it cannot be added.
 Operand* Append(CompilerState& st, const std::string& name, bool duplicate) {
   if (duplicate) {
-    ReportErrorText(st, 2, name);
+    ReportErrorText(st, Err::kDuplicateVariableName, name);
     return nullptr;
   }
   SymbolTable& t = st.symbols;
   if (t.SymbolCount() >= kMaxSymbols) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     return nullptr;
   }
   t.storage.push_back(std::make_unique<Operand>());

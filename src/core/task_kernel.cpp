@@ -137,7 +137,7 @@ void CreateTaskTables(CompilerState& st) {
   const bool placed = st.IsSmallDevice() ? AllocArrayBank(st, 3 * slots, base)
                                          : AllocArrayAlign(st, 3 * slots, base);
   if (!placed) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     return;
   }
   EmitLine(st, Definition("__TASKSBANK", "  EQU  " + HexText(base)));
@@ -147,7 +147,7 @@ void CreateTaskTables(CompilerState& st) {
 
   std::int32_t kernel = -1;
   if (!AllocArrayBank(st, kKernelBytes, kernel)) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     return;
   }
   AddArraySymbol(st, "__TASKKERNEL", kernel, kKernelBytes);

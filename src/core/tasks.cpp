@@ -35,7 +35,7 @@ std::uint8_t KindOf(const CompilerState& st, int i) { return OperandKind(Op(st, 
 std::optional<std::int64_t> ByteConstant(CompilerState& st, int i) {
   std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v || *v < 0 || *v > 255) {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
     return std::nullopt;
   }
   return v;
@@ -44,22 +44,22 @@ std::optional<std::int64_t> ByteConstant(CompilerState& st, int i) {
 // A TASK declaration value (word i): a constant below 256.
 void CheckDeclarationValue(CompilerState& st, int i) {
   if (KindOf(st, i) != kConstant) {
-    ReportError(st, 4, i);
+    ReportError(st, Err::kConstantExpected, i);
   } else if (Op(st, i).OperandValue() >= 256) {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
   }
 }
 
 // Word i as a slot number from 0 to TaskSlots - 1; otherwise the error (notConstant for a word
 // that is no constant, 8 for one out of range) and nothing.
-std::optional<std::int64_t> SlotOfWord(CompilerState& st, int i, int notConstant) {
+std::optional<std::int64_t> SlotOfWord(CompilerState& st, int i, Err notConstant) {
   std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v) {
     ReportError(st, notConstant, i);
     return std::nullopt;
   }
   if (*v < 0 || *v >= st.TaskSlots) {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
     return std::nullopt;
   }
   return v;
@@ -70,12 +70,12 @@ std::optional<std::int64_t> SlotOfWord(CompilerState& st, int i, int notConstant
 void SetSlotCount(CompilerState& st, int i) {
   std::optional<std::int64_t> v = IntegerConstantValue(st, i);
   if (!v) {
-    ReportError(st, 4, i);
+    ReportError(st, Err::kConstantExpected, i);
   } else if (*v < 1) {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
   } else if (*v > kMaxTaskSlots) {
     st.TaskSlots = kMaxTaskSlots;
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
   } else {
     st.TaskSlots = static_cast<std::int32_t>(*v);
   }
@@ -87,14 +87,14 @@ std::string SlotAddress(std::string_view table, std::string_view slot) {
 
 // TASKS INIT [, slots]
 void CompileTasksInit(CompilerState& st) {
-  if (st.NoIntSave) ReportWarning(st, 5, 0);
+  if (st.NoIntSave) ReportWarning(st, Warn::kNotWithNoPreserve, 0);
   if (st.ParamCount != 2 && st.ParamCount != 4) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   st.TaskSlots = kDefaultTaskSlots;
   if (st.ParamCount == 4) {
-    if (Word(st, 3) != ",") ReportError(st, 9, 0);
+    if (Word(st, 3) != ",") ReportError(st, Err::kSyntaxError, 0);
     SetSlotCount(st, 4);
   }
   st.TasksInitDone = true;
@@ -104,25 +104,25 @@ void CompileTasksInit(CompilerState& st) {
 
 // TASKS RUN , interval [, slots]: inside the interrupt handler.
 void CompileTasksRun(CompilerState& st) {
-  if (st.NoIntSave) ReportWarning(st, 5, 0);
+  if (st.NoIntSave) ReportWarning(st, Warn::kNotWithNoPreserve, 0);
   if (st.ParamCount != 4 && st.ParamCount != 6) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   std::optional<std::int64_t> interval = IntegerConstantValue(st, 4);
   if (!interval || *interval < 1 || *interval > kMaxTaskTicks) {
-    ReportError(st, 8, 4);
+    ReportError(st, Err::kInvalidParameter, 4);
     return;
   }
   if (!st.TasksInitDone) st.TaskSlots = kDefaultTaskSlots;
   if (st.ParamCount == 6) {
-    if (Word(st, 5) != ",") ReportError(st, 9, 0);
+    if (Word(st, 5) != ",") ReportError(st, Err::kSyntaxError, 0);
     if (!st.TasksInitDone) {
       SetSlotCount(st, 6);
     } else if (std::optional<std::int64_t> v = IntegerConstantValue(st, 6); !v) {
-      ReportError(st, 4, 6);
+      ReportError(st, Err::kConstantExpected, 6);
     } else if (*v != st.TaskSlots) {
-      ReportError(st, 8, 6);
+      ReportError(st, Err::kInvalidParameter, 6);
     }
   }
   st.TaskInterval = static_cast<std::int32_t>(*interval);
@@ -135,12 +135,12 @@ void CompileTasksRun(CompilerState& st) {
 // TASKS ENABLE, TASKS DISABLE
 void CompileTasksSwitch(CompilerState& st, bool enable) {
   if (st.ParamCount != 2) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   // The switch lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
   if (!st.TasksDeclared) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   CodeSink sink = CodeSink::Writing(st);
@@ -152,10 +152,10 @@ void CompileTasksSwitch(CompilerState& st, bool enable) {
 // TASKS START slot, TASKS STOP slot: the slot's stopped bit.
 void CompileTasksStartStop(CompilerState& st, bool start) {
   if (st.ParamCount != 4) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
-  if (!SlotOfWord(st, 4, 4)) return;
+  if (!SlotOfWord(st, 4, Err::kConstantExpected)) return;
   CodeSink sink = CodeSink::Writing(st);
   sink.Line(SlotAddress("__TASKSSTATUS", Word(st, 4)));
   sink.Line(start ? "  CLRB IND.6" : "  SETB IND.6");
@@ -165,10 +165,10 @@ void CompileTasksStartStop(CompilerState& st, bool start) {
 // TASKS SUSPEND slot, ticks: the slot's next run comes that many ticks later.
 void CompileTasksSuspend(CompilerState& st) {
   if (st.ParamCount != 6) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
-  if (!SlotOfWord(st, 4, 4)) return;
+  if (!SlotOfWord(st, 4, Err::kConstantExpected)) return;
   const std::string& slot = Word(st, 4);
   CodeSink sink = CodeSink::Writing(st);
   const std::uint8_t kind = KindOf(st, 6);
@@ -185,7 +185,7 @@ void CompileTasksSuspend(CompilerState& st) {
     sink.Line(SlotAddress("__TASKSRUNAT", slot));
     sink.Line("  ADD IND,__PARAM1");
   } else {
-    ReportError(st, 4, 6);
+    ReportError(st, Err::kConstantExpected, 6);
     return;
   }
   RestoreBank(st, sink);
@@ -203,7 +203,7 @@ std::optional<SetValue> SetValueOf(CompilerState& st, int i) {
     case kByteVar: return SetValue::kByteVar;
     case kArray: return SetValue::kElement;
     default:
-      ReportError(st, 8, i);
+      ReportError(st, Err::kInvalidParameter, i);
       return std::nullopt;
   }
 }
@@ -222,13 +222,13 @@ void LoadSetValue(CompilerState& st, CodeSink& sink, SetValue how, int i, int n,
 // TASKS SET slot, task [, interval [, start]]
 void CompileTasksSet(CompilerState& st) {
   if (st.ParamCount != 6 && st.ParamCount != 8 && st.ParamCount != 10) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
-  if (!SlotOfWord(st, 4, 8)) return;
+  if (!SlotOfWord(st, 4, Err::kInvalidParameter)) return;
   const int task = FindTask(st, Word(st, 6));
   if (task == 0) {
-    ReportError(st, 8, 6);
+    ReportError(st, Err::kInvalidParameter, 6);
     return;
   }
   TaskAt(st, task).Used = 1;
@@ -303,7 +303,7 @@ void CompileTaskDeclaration(CompilerState& st) {
   // A second entry of the same name would define its labels twice. (A SUB's name never gets
   // here: the line is taken as a call of the SUB.)
   if (FindTask(st, Word(st, 1)) != 0) {
-    ReportError(st, 2, 1);
+    ReportError(st, Err::kDuplicateVariableName, 1);
     return;
   }
   TaskEntry e;
@@ -318,33 +318,33 @@ void CompileTaskDeclaration(CompilerState& st) {
   if (st.ParamCount == 5 && Word(st, 4) == ",") {
     CheckDeclarationValue(st, 5);
   } else {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
   }
 }
 
 // TASK name: opens the task's body.
 void BeginTaskBody(CompilerState& st) {
   if (st.InSub) {
-    ReportError(st, 35, 1);
+    ReportError(st, Err::kSubOrFuncNested, 1);
     return;
   }
   SaveSymbolCount(st);
   st.symbols.LocalBitIndex = 0;
   if (FindTask(st, Word(st, 2)) == 0) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
   OpenBody(st, Word(st, 2), false, true);
 }
 
-// ENDTASK: the task returns to _RunTasks unless its last RETURN already ended the body (code
-// after a RETURN, as after one inside an IF block, can still reach the end).
+// ENDTASK: the task returns to _RunTasks unless its end cannot be reached (a RETURN or a jump
+// with no label after it).
 void CompileEndTask(CompilerState& st) {
   if (!st.InSub || !st.InTask) {
-    ReportError(st, 34, 1);
+    ReportError(st, Err::kNotInSubOrFunc, 1);
     return;
   }
-  if (!st.ReturnSeen || st.LinesGenerated != st.LinesAtLastReturn) {
+  if (!st.ReturnSeen || !st.Unreachable) {
     CodeSink sink = CodeSink::Writing(st);
     EmitStackRelease(st, sink);
     sink.Line("  RETP");
@@ -361,11 +361,11 @@ void CompileEndTask(CompilerState& st) {
 void CompileTasksStatement(CompilerState& st) {
   st.StatementHandled = true;
   if (!st.IsBigDevice()) {
-    ReportError(st, 30, 0);
+    ReportError(st, Err::kNotAllowedOnDevice, 0);
     return;
   }
   if (st.ParamCount < 2) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return;
   }
   for (const TasksForm& form : kTasksForms) {
@@ -374,23 +374,23 @@ void CompileTasksStatement(CompilerState& st) {
       return;
     }
   }
-  ReportError(st, 8, 2);
+  ReportError(st, Err::kInvalidParameter, 2);
 }
 
 // PAUSETICKS ticks: waits until the kernel's tick counter has advanced by ticks (up to 65535).
 void CompilePauseTicksStatement(CompilerState& st) {
   st.StatementHandled = true;
   if (!st.IsBigDevice()) {
-    ReportError(st, 30, 0);
+    ReportError(st, Err::kNotAllowedOnDevice, 0);
     return;
   }
   if (st.ParamCount != 2) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
   // The tick counter lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
   if (!st.TasksDeclared) {
-    ReportError(st, 8, 1);
+    ReportError(st, Err::kInvalidParameter, 1);
     return;
   }
   CodeSink sink = CodeSink::Writing(st);
@@ -410,7 +410,7 @@ void CompilePauseTicksStatement(CompilerState& st) {
       // The count is 16 bits: a larger or negative one would not be the wait that was written.
       std::optional<std::int64_t> ticks = IntegerConstantValue(st, 2);
       if (!ticks || *ticks < 0 || *ticks > kMaxTaskTicks) {
-        ReportError(st, 8, 2);
+        ReportError(st, Err::kInvalidParameter, 2);
         return;
       }
       wide = Op(st, 2).OperandValue() > 255;
@@ -422,7 +422,7 @@ void CompilePauseTicksStatement(CompilerState& st) {
       break;
     }
     default:
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
       break;
   }
   SelectTaskKernel(st, sink);

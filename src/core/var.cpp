@@ -26,7 +26,7 @@ int CountReservedNameLines(const std::string& path, std::string_view name) {
 
 bool ReportReservedVariableName(CompilerState& st) {
   int matches = CountReservedNameLines(platform::JoinPath(st.ProgramFolder, "INVALID.TXT"), st.ParamText[1]);
-  for (int i = 0; i < matches; ++i) ReportError(st, 1, 1);
+  for (int i = 0; i < matches; ++i) ReportError(st, Err::kInvalidVariableName, 1);
   return matches > 0;
 }
 
@@ -80,11 +80,11 @@ bool RefuseMovingTarget(CompilerState& st, int i) {
   // constant or a bit alias declared in a body is marked local too, but has a fixed value).
   if (OperandKind(x) != kArray && OperandKind(x) != kArrayBit) return false;
   if (ArrayIndexOperand(x) != nullptr) {
-    ReportError(st, 4, i);
+    ReportError(st, Err::kConstantExpected, i);
     return true;
   }
   if (x.OperandIsLocal() != 0) {
-    ReportError(st, 33, i);
+    ReportError(st, Err::kInvalidLocalVariable, i);
     return true;
   }
   return false;
@@ -95,11 +95,11 @@ bool RefuseMovingTarget(CompilerState& st, int i) {
 // variable's line. False when refused.
 bool OpenStackVariable(CompilerState& st, const std::string& name, std::int32_t n) {
   if (!st.StackDeclared) {
-    ReportError(st, 39, 0);
+    ReportError(st, Err::kLocalWithoutStack, 0);
     return false;
   }
   if (n > kMaxStackBytes - st.LocalBytes) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     return false;
   }
   st.LocalBytes += n;
@@ -131,7 +131,7 @@ void DeclarePackedGlobalBit(CompilerState& st, const std::string& name) {
   if (t.GlobalBitIndex == 0) {
     std::int32_t address = -1;
     if (!AllocRamByte(st, address)) {
-      ReportError(st, 3, 0);
+      ReportError(st, Err::kVariableExceedsRam, 0);
       st.StatementHandled = true;
       return;
     }
@@ -169,24 +169,24 @@ void DeclarePackedLocalBit(CompilerState& st, const std::string& name) {
 // name VAR BIT @ a . b
 void DeclareBitAtAddress(CompilerState& st, const std::string& name) {
   if (Word(st, 6) != ".") {
-    ReportError(st, 9, 6);
+    ReportError(st, Err::kSyntaxError, 6);
     return;
   }
   if (!IsConstantWord(st, 5)) {
-    ReportError(st, 4, 5);
+    ReportError(st, Err::kConstantExpected, 5);
     return;
   }
   if (SignedValue(st, 5) >= 256) {
-    ReportError(st, 8, 5);
+    ReportError(st, Err::kInvalidParameter, 5);
     return;
   }
   if (!IsConstantWord(st, 7)) {
-    ReportError(st, 4, 7);
+    ReportError(st, Err::kConstantExpected, 7);
     return;
   }
   const std::int32_t bit = SignedValue(st, 7);
   if (bit < 0 || bit >= 8) {
-    ReportError(st, 18, 7);
+    ReportError(st, Err::kValueNotZeroToSeven, 7);
     return;
   }
   const std::int32_t address = PlacedAddress(st, 5);
@@ -223,13 +223,13 @@ void DeclareBit(CompilerState& st, const std::string& name) {
     return;
   }
   if (Word(st, 4) != "@") {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
   } else if (n == 7) {
     DeclareBitAtAddress(st, name);
   } else if (n == 5) {
     DeclareBitAtBit(st, name);
   } else {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
   }
 }
 
@@ -266,7 +266,7 @@ void DeclarePlainVariable(CompilerState& st, const std::string& name, std::int32
   }
   std::int32_t address = -1;
   if (!(word ? AllocRamWord(st, address) : AllocRamByte(st, address))) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     st.StatementHandled = true;
     return;
   }
@@ -303,7 +303,7 @@ bool HasPlaceableAddress(const Operand& x) {
 // The place that word i of BYTE @ x or WORD @ x gives; false when it has none (reported).
 bool FixedPlaceOf(CompilerState& st, int i, std::int32_t& address) {
   if (!HasPlaceableAddress(Op(st, i))) {
-    ReportError(st, 8, i);
+    ReportError(st, Err::kInvalidParameter, i);
     return false;
   }
   if (RefuseMovingTarget(st, i)) return false;
@@ -345,8 +345,8 @@ ArrayOptions StripArrayOptions(CompilerState& st) {
     o.any = true;
     --st.ParamCount;
   }
-  if (o.bank && o.span) ReportError(st, 8, 0);
-  if (st.InSub && o.any) ReportError(st, 8, 0);
+  if (o.bank && o.span) ReportError(st, Err::kInvalidParameter, 0);
+  if (st.InSub && o.any) ReportError(st, Err::kInvalidParameter, 0);
   return o;
 }
 
@@ -376,7 +376,7 @@ void DeclareByteArray(CompilerState& st, const std::string& name, const ArrayOpt
   }
   std::int32_t address = -1;
   if (!AllocateArray(st, o, n, address)) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     return;
   }
   if (AddArraySymbol(st, name, address, n) == nullptr) return;
@@ -408,7 +408,7 @@ void DeclareByte(CompilerState& st, const std::string& name) {
     } else if (st.ParamCount == 8 && Word(st, 7) == "@") {
       DeclareByteArrayAt(st, name, o);
     } else {
-      ReportError(st, 9, 0);
+      ReportError(st, Err::kSyntaxError, 0);
     }
   } else {
     DeclarePlainVariable(st, name, 1);
@@ -421,7 +421,7 @@ void DeclareByte(CompilerState& st, const std::string& name) {
 // name VAR WORD @ x
 void DeclareWordAt(CompilerState& st, const std::string& name) {
   if (Word(st, 4) != "@") {
-    ReportError(st, 9, 4);
+    ReportError(st, Err::kSyntaxError, 4);
     return;
   }
   const Operand& x = Op(st, 5);
@@ -447,7 +447,7 @@ void DeclareWord(CompilerState& st, const std::string& name) {
   } else if (st.ParamCount == 3) {
     DeclarePlainVariable(st, name, 2);
   } else {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
   }
 }
 
@@ -477,7 +477,7 @@ void AliasArray(CompilerState& st, const std::string& name, const Operand& x, bo
 void DeclareAlias(CompilerState& st, const std::string& name) {
   const int n = st.ParamCount;
   if (n != 3 && !(n == 4 && EqualsUpper(Word(st, 4), "SPAN"))) {
-    ReportError(st, 8, 4);
+    ReportError(st, Err::kInvalidParameter, 4);
     return;
   }
   const Operand& x = Op(st, 3);
@@ -504,14 +504,14 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
     }
     case kArray:
       if (ArrayIndexOperand(x) != nullptr) {
-        ReportError(st, 4, 3);
+        ReportError(st, Err::kConstantExpected, 3);
         return;
       }
       AliasArray(st, name, x, n == 4);
       return;
     case kArrayBit: {
       if (ArrayIndexOperand(x) != nullptr) {
-        ReportError(st, 4, 3);
+        ReportError(st, Err::kConstantExpected, 3);
         return;
       }
       Operand* bit = AddLocalBitSymbol(st, name, "", x.OperandAddress(), x.BitNumber());
@@ -524,14 +524,14 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
     }
     case kModeRegister:
       if (st.InSub) {
-        ReportError(st, 33, 3);
+        ReportError(st, Err::kInvalidLocalVariable, 3);
         return;
       }
       if (AddModeRegisterSymbol(st, name, x.PartText1(), x.PartText2(), x.PartText3()) == nullptr) return;
       EmitLine(st, PadRight(name, 15) + "  EQU  '" + text + "'");
       break;
     default:
-      ReportError(st, 24, 3);
+      ReportError(st, Err::kUnknownVariableName, 3);
       return;
   }
   st.StatementHandled = true;

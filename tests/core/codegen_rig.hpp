@@ -19,21 +19,21 @@ namespace vortel::testing {
 
 struct Chip {
   const char* name;         // for messages and the DEVICE line
-  std::uint8_t kind;        // DeviceKind
+  DeviceKind kind;
   std::int32_t param1;      // address of __PARAM1; __PARAM2..5 follow
   const char* bankText;     // the bank constant DEVICE makes
   std::int32_t bankValue;
 };
 
-inline constexpr Chip kSX18{"SX18", 0, 0x07, "$00", 0x00};
-inline constexpr Chip kSX20{"SX20", 1, 0x07, "$00", 0x00};
-inline constexpr Chip kSX28{"SX28", 2, 0x08, "$00", 0x00};
-inline constexpr Chip kSX48{"SX48", 3, 0x0A, "$10", 0x10};
-inline constexpr Chip kSX52{"SX52", 4, 0x0A, "$10", 0x10};
+inline constexpr Chip kSX18{"SX18", DeviceKind::kSX18, 0x07, "$00", 0x00};
+inline constexpr Chip kSX20{"SX20", DeviceKind::kSX20, 0x07, "$00", 0x00};
+inline constexpr Chip kSX28{"SX28", DeviceKind::kSX28, 0x08, "$00", 0x00};
+inline constexpr Chip kSX48{"SX48", DeviceKind::kSX48, 0x0A, "$10", 0x10};
+inline constexpr Chip kSX52{"SX52", DeviceKind::kSX52, 0x0A, "$10", 0x10};
 // The two chips every generator is proved on: a small one and a big one.
 inline constexpr Chip kChips[] = {kSX28, kSX52};
 
-inline bool IsBig(const Chip& chip) { return chip.kind >= 3; }
+inline bool IsBig(const Chip& chip) { return IsBigDevice(chip.kind); }
 
 class CodeRig {
  public:
@@ -43,7 +43,7 @@ class CodeRig {
     st.ErrFile.CaptureToMemory();
     st.ConsoleMode = 2;
     st.CurrentSourceFile = "test.bas";
-    st.symbols.DeviceKind = chip.kind;
+    st.symbols.Device = chip.kind;
     InitConstant(bank_, chip.bankText, chip.bankValue, 0);
     if (withBank) st.symbols.CurrentBank = &bank_;
     for (int n = 1; n <= 5; ++n) AddByteVarSymbol(st, Param(n), chip.param1 + n - 1);

@@ -43,7 +43,7 @@ TEST_P(DeviceChip, ChoosesTheProfileByTheExactName) {
     return;
   }
   EXPECT_TRUE(r.errors.empty());
-  EXPECT_EQ(d.h.st.symbols.DeviceKind, c.kind);
+  EXPECT_EQ(static_cast<int>(d.h.st.symbols.Device), c.kind);
   EXPECT_TRUE(IsDefined(d.h.st, c.defined));
   EXPECT_EQ(d.h.st.DefineTable.size(), 1u);
 }

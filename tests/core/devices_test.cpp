@@ -49,7 +49,7 @@ TEST_P(Profile, SetsKindRamBankAndWorkRegisters) {
   EXPECT_TRUE(r.handled);
   EXPECT_TRUE(r.errors.empty());
   const CompilerState& st = d.h.st;
-  EXPECT_EQ(st.symbols.DeviceKind, c.kind);
+  EXPECT_EQ(static_cast<int>(st.symbols.Device), c.kind);
   EXPECT_TRUE(IsDefined(st, c.defined));
   ASSERT_NE(st.symbols.CurrentBank, nullptr);
   EXPECT_EQ(st.symbols.CurrentBank->OperandText(), c.bankText);
@@ -236,7 +236,7 @@ TEST(DeviceSection, SwitchingToABigChipAddsItsOwnSymbolsAndUsesItsMap) {
   DeclarationHarness d("DEVICE SX28");
   LineResult r = d.Line("DEVICE SX52");
   EXPECT_FALSE(r.errors.empty());
-  EXPECT_EQ(d.h.st.symbols.DeviceKind, 4);
+  EXPECT_EQ(d.h.st.symbols.Device, DeviceKind::kSX52);
   ASSERT_NE(d.Find("RDE"), nullptr);
   EXPECT_EQ(d.Find("T1CPH")->kind, kModeRegister);
   EXPECT_EQ(d.Line("x VAR BYTE").src, std::vector<std::string>{"x                EQU  $0F"});
@@ -253,9 +253,10 @@ TEST(DeviceSection, BigChipsTakeBytesFromF0AndArraysFrom20) {
 TEST(DeviceSection, ProfileTableCoversTheFiveKinds) {
   const char* names[] = {"SX18", "SX20", "SX28", "SX48", "SX52"};
   for (int k = 0; k < 5; ++k) {
-    EXPECT_EQ(DeviceProfileOfKind(k).kind, k);
-    EXPECT_EQ(DeviceProfileOfKind(k).defined, names[k]);
-    EXPECT_EQ(DeviceProfileOfKind(k).family->big, k >= 3);
+    const auto kind = static_cast<DeviceKind>(k);
+    EXPECT_EQ(DeviceProfileOfKind(kind).kind, kind);
+    EXPECT_EQ(DeviceProfileOfKind(kind).defined, names[k]);
+    EXPECT_EQ(DeviceProfileOfKind(kind).family->big, IsBigDevice(kind));
   }
 }
 

@@ -26,7 +26,7 @@ enum { kRA, kRB, kRC, kRD, kRE };
 class PinTest : public ::testing::Test {
  protected:
   void SetUpDevice(std::uint8_t kind) {
-    h.st.symbols.DeviceKind = kind;
+    h.st.symbols.Device = static_cast<DeviceKind>(kind);
     const bool big = kind >= 3;
     const int ports = kind <= 1 ? 2 : (kind == 2 ? 3 : 5);
     for (int p = 0; p < ports; ++p) {

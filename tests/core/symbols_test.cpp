@@ -124,19 +124,19 @@ TEST(SymbolTable, PortAddressesByDevice) {
       {0, {5, 6}}, {1, {5, 6}}, {2, {5, 6, 7}}, {3, {5, 6, 7, 8, 9}}, {4, {5, 6, 7, 8, 9}},
   };
   for (const auto& [kind, ports] : cases) {
-    t.st.symbols.DeviceKind = kind;
+    t.st.symbols.Device = static_cast<DeviceKind>(kind);
     for (int a = -1; a < 300; ++a) {
       bool expected = std::find(ports.begin(), ports.end(), a) != ports.end();
       EXPECT_EQ(IsPortAddress(t.st, a), expected) << int(kind) << " " << a;
     }
-    EXPECT_EQ(IsSmallDevice(t.st), kind < 3);
-    EXPECT_EQ(IsBigDevice(t.st), kind >= 3);
+    EXPECT_EQ(t.st.IsSmallDevice(), kind < 3);
+    EXPECT_EQ(t.st.IsBigDevice(), kind >= 3);
   }
 }
 
 // The RAM maps as the device profiles leave them.
 void Sx28Map(CompilerState& st) {
-  st.symbols.DeviceKind = 2;
+  st.symbols.Device = DeviceKind::kSX28;
   st.symbols.RamFree.fill(0);
   for (int a = 0x0D; a <= 0x1F; ++a) st.symbols.RamFree[static_cast<std::size_t>(a)] = 1;
   st.symbols.BankChunk = {{0x30, 16}, {0x50, 16}, {0x70, 16}, {0x90, 16},
@@ -144,7 +144,7 @@ void Sx28Map(CompilerState& st) {
 }
 
 void Sx52Map(CompilerState& st) {
-  st.symbols.DeviceKind = 4;
+  st.symbols.Device = DeviceKind::kSX52;
   st.symbols.RamFree.fill(0);
   for (int a = 0x0F; a <= 0x1F; ++a) st.symbols.RamFree[static_cast<std::size_t>(a)] = 1;
   st.symbols.BankChunk = {{0, 0}, {0x20, 223}};
