@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/codegen.hpp"
+#include "core/values.hpp"
 #include "core/name_tables.hpp"
 #include "core/operand_building.hpp"
 #include "core/symbols.hpp"

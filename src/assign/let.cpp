@@ -2,7 +2,7 @@
 #include "assign/let.hpp"
 
 #include "assign/assign_common.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/symbols.hpp"

@@ -6,7 +6,7 @@
 
 #include "assign/assign_common.hpp"
 #include "assign/let.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"

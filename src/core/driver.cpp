@@ -61,7 +61,7 @@ void CompileToOutputs(CompilerState& st, const std::function<void(CompilerState&
                          " ***");
   }
   compileMainFile(st);
-  if (st.TasksDeclared) WriteRunTasksRoutine(st);
+  for (EndOfRunWriter write : EndOfRunWriters()) write(st);
   if (!st.ProgramSeen) ReportError(st, Err::kNoProgramCommand, 0);
   WriteMemoryMap(st);
 }

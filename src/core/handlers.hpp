@@ -1,10 +1,17 @@
-// Every statement compiler that the keyword dispatch can call. Each takes the line from the
-// word table in the state and sets StatementHandled when it accepts the line.
+// Every statement compiler that the keyword dispatch can call, and the end-of-run writers. They
+// are declared here, in core, and defined in the rooms (program/, flow/, assign/, statements/),
+// so that the dispatch table and the driver name them without including a room. Each statement
+// compiler takes the line from the word table in the state and sets StatementHandled when it
+// accepts the line.
 #pragma once
 
 #include "core/state.hpp"
 
 namespace vortel {
+
+// End of run: the main-level half of the task kernel, after TASKS INIT or TASKS RUN (nothing
+// when no task was declared).
+void WriteRunTasksRoutine(CompilerState& st);
 
 // Declarations and bodies.
 void CompileVarDeclaration(CompilerState& st);

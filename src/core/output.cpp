@@ -169,6 +169,10 @@ void ReportWarningText(CompilerState& st, Warn warning, std::string_view text) {
   Report(st, true, static_cast<int>(warning), true, text, false);
 }
 
+void CodeSink::Report(Err error, int wordIndex) {
+  if (st_ != nullptr) ReportError(*st_, error, wordIndex);
+}
+
 int CodeSink::Line(std::string_view text) {
   int n = ProgramWords(text);
   words_ += n;

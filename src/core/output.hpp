@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/state.hpp"
 
@@ -79,15 +80,19 @@ void ReportWarningText(CompilerState& st, Warn warning, std::string_view text);
 const char* ErrorMessage(int errorNo);
 const char* WarningMessage(int warningNo);
 
-// Where a code generator's lines go. A writing sink emits each line through EmitLine; a
-// counting sink only adds up program words. A generator runs against either, so its size-only
-// twin is the same code and its count always matches what it writes.
+// Where a code generator's lines and errors go. A writing sink emits each line through EmitLine
+// and reports each error; a counting sink only adds up program words and drops both. A
+// generator talks only to its sink, so its size-only twin is the same code run against a
+// counting sink: its count always matches what it writes, and sizing a block before writing it
+// reports nothing twice.
 class CodeSink {
  public:
   static CodeSink Writing(CompilerState& st) { return CodeSink(&st); }
   static CodeSink Counting() { return CodeSink(nullptr); }
   // Emits (or only counts) one line and returns its program words.
   int Line(std::string_view text);
+  // Reports an error for word wordIndex (0: none) of the current line; dropped when counting.
+  void Report(Err error, int wordIndex);
   int Words() const { return words_; }
   bool IsWriting() const { return st_ != nullptr; }
 
@@ -96,5 +101,22 @@ class CodeSink {
   CompilerState* st_;
   int words_ = 0;
 };
+
+// Runs a generator (a function taking the state and a sink first) against a writing sink and
+// returns its program words: Written(st, RestoreBank), Written(st, LoadByteVarToParam, i, n).
+template <typename... Args>
+int Written(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args...),
+            std::type_identity_t<Args>... args) {
+  CodeSink sink = CodeSink::Writing(st);
+  return generate(st, sink, args...);
+}
+
+// The same generator against a counting sink: its words, nothing written, nothing reported.
+template <typename... Args>
+int Counted(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args...),
+            std::type_identity_t<Args>... args) {
+  CodeSink sink = CodeSink::Counting();
+  return generate(st, sink, args...);
+}
 
 }  // namespace vortel

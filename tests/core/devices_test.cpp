@@ -11,7 +11,7 @@
 #include "core/devices.hpp"
 #include "core/name_tables.hpp"
 #include "core/symbols.hpp"
-#include "declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 
 namespace vortel {
 namespace {

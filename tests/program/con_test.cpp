@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/symbols.hpp"
-#include "declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 
 namespace vortel {
 namespace {

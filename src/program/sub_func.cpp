@@ -4,7 +4,7 @@
 // A call always goes to the jump-table entry "__" + name, which the declaration places early in
 // the program (a CALL reaches only the first 256 words of a page); the entry jumps on to the
 // body's label wherever the body lies.
-#include "core/sub_func.hpp"
+#include "program/sub_func.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "core/handlers.hpp"
 #include "core/operand_building.hpp"
+#include "core/stack_release.hpp"
 #include "core/name_tables.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
@@ -153,11 +154,6 @@ void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isT
   st.StatementHandled = true;
 }
 
-int EmitStackRelease(const CompilerState& st, CodeSink& sink) {
-  if (st.LocalBytes == 1) return sink.Line("  DEC __STACKPTR");
-  if (st.LocalBytes > 1) return sink.Line("  SUB __STACKPTR,#" + IntText(st.LocalBytes));
-  return 0;
-}
 
 // name SUB [min [, max [, type1 ... type5]]]
 void CompileSubDeclaration(CompilerState& st) {

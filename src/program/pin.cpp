@@ -9,7 +9,7 @@
 #include "core/output.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "core/var.hpp"
+#include "program/var.hpp"
 
 namespace vortel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 #include "core/text.hpp"
 
 namespace vortel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "support/line_harness.hpp"
@@ -178,7 +178,7 @@ TEST_P(BankTest, SelectsTheBankAndKeepsItForLaterRestores) {
   h.Line(c.line);
   h.Line("NOP");  // the BANK line's operands are released by now
   const std::size_t afterNop = h.Src().size();
-  RestoreBank(h.st);
+  Written(h.st, RestoreBank);
   EXPECT_EQ(h.Err(), c.err);
   if (c.err.empty()) {
     EXPECT_EQ(h.Src().substr(before, afterNop - before),

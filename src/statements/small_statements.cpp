@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
@@ -178,7 +178,7 @@ void CompileBankStatement(CompilerState& st) {
     } else {
       SetBankConstant(st, "$00", 0);
     }
-    RestoreBank(st);
+    Written(st, RestoreBank);
     st.StatementHandled = true;
     return;
   }
@@ -218,7 +218,7 @@ void CompileBankStatement(CompilerState& st) {
   if (noCode) {
     EmitLine(st, "");
   } else {
-    RestoreBank(st);
+    Written(st, RestoreBank);
   }
   st.StatementHandled = true;
 }

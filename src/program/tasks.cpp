@@ -8,15 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/operand_building.hpp"
 #include "core/loaders.hpp"
 #include "core/name_tables.hpp"
 #include "core/output.hpp"
-#include "core/sub_func.hpp"
+#include "core/stack_release.hpp"
+#include "program/sub_func.hpp"
 #include "core/symbols.hpp"
-#include "core/tasks.hpp"
+#include "program/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {

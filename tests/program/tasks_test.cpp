@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/declaration_harness.hpp"
-#include "core/tasks.hpp"
+#include "support/declaration_harness.hpp"
+#include "program/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {

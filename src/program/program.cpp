@@ -7,7 +7,7 @@
 
 #include "core/handlers.hpp"
 #include "core/output.hpp"
-#include "core/tasks.hpp"
+#include "program/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/name_tables.hpp"
-#include "declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 
 namespace vortel {
 namespace {

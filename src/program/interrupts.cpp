@@ -8,14 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/delay.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/operand_building.hpp"
 #include "core/output.hpp"
-#include "core/sub_func.hpp"  // EmitStackRelease
+#include "core/stack_release.hpp"
 #include "core/symbols.hpp"
-#include "core/tasks.hpp"
+#include "program/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/codegen.hpp"
+#include "core/values.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/name_tables.hpp"
 #include "core/output.hpp"
-#include "core/sub_func.hpp"
+#include "core/stack_release.hpp"
 #include "core/text.hpp"
 #include "flow/exit_labels.hpp"
 
@@ -152,7 +152,7 @@ void CompileGosubStatement(CompilerState& st) {
   if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);
   if (st.ParamCount < 2) return;  // no name to call
   if (RefuseCommaForName(st, 2)) return;
-  const int n = st.ParamCount > 3 ? LoadSubArguments(st, index, 4) : 0;
+  const int n = st.ParamCount > 3 ? Written(st, LoadSubArguments, index, 4) : 0;
   st.StatementHandled = true;
   if (index != 0) {
     SubEntry& e = SubAt(st, index);

@@ -1,6 +1,6 @@
 // VAR: bit, byte, word and byte-array variables, in RAM, at a given address, as another name
 // for a symbol, or on the stack in RAM inside a SUB, FUNC or TASK body.
-#include "core/var.hpp"
+#include "program/var.hpp"
 
 #include <string>
 

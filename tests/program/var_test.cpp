@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/var.hpp"
-#include "declaration_harness.hpp"
+#include "program/var.hpp"
+#include "support/declaration_harness.hpp"
 
 namespace vortel {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/platform.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "core/var.hpp"
+#include "program/var.hpp"
 
 namespace vortel {
 

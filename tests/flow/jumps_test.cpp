@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 #include "flow/exit_labels.hpp"
 
 namespace vortel {

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/codegen.hpp"
-#include "core/end_of_run.hpp"
+#include "core/bank.hpp"
+#include "core/handlers.hpp"
 #include "core/output.hpp"
 #include "core/symbols.hpp"
-#include "core/tasks.hpp"
+#include "program/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {
@@ -207,6 +207,7 @@ int WriteTaskScheduler(CompilerState& st, CodeSink& sink) {
 }
 
 void WriteRunTasksRoutine(CompilerState& st) {
+  if (!st.TasksDeclared) return;
   CodeSink sink = CodeSink::Writing(st);
   const std::string stars(81, '*');
   Lines(sink, {"_RunTasks:", "  ;" + stars, "  ; mainlevel interrupt routine (interrupts mainloop, executes outside isr)",
