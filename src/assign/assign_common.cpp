@@ -123,13 +123,6 @@ const std::string& LetWordPrefix(const CompilerState& st, int i) {
 
 bool IsWText(std::string_view text) { return EqualsUpper(text, "W"); }
 
-void ExchangeWords(CompilerState& st, int i, int j) {
-  std::swap(st.Operands[Slot(i)], st.Operands[Slot(j)]);
-  std::swap(st.ParamText[Slot(i)], st.ParamText[Slot(j)]);
-  std::swap(st.OperandOwned[Slot(i)], st.OperandOwned[Slot(j)]);
-  std::swap(st.ParamPrefix[Slot(i)], st.ParamPrefix[Slot(j)]);
-}
-
 // --- Operators --------------------------------------------------------------------------------
 
 LetOperator OperatorOfWord(std::string_view word) {

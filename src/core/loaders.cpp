@@ -7,6 +7,7 @@
 #include "core/bank.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -26,13 +27,12 @@ std::string Param(int n) { return "__PARAM" + IntText(n); }
 constexpr std::int32_t kStatusAddress = 0x03;
 constexpr std::int32_t kZeroBit = 2;
 
-// The operand of word i, or nullptr for a word that has none.
-const Operand* WordOperand(const CompilerState& st, int i) {
+// The operand of word i, or nullptr for a word that has none: a loader loads nothing for it.
+const Operand* OperandOrNull(const CompilerState& st, int i) {
   if (i < 0 || i > kCommentSlot) return nullptr;
   return st.Operands[static_cast<std::size_t>(i)];
 }
 
-const std::string& WordPrefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
 
 // Points FSR at the operand's byte.
 void ElementAddress(CompilerState& st, CodeSink& sink, const Operand& op, bool restoreBefore) {
@@ -174,19 +174,19 @@ int EmitElementStore(CompilerState& st, CodeSink& sink, const Operand& op, int n
 // --- Element emitters by word index -----------------------------------------------------------
 
 int LoadElementByte(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   return EmitElementByteLoad(st, sink, *op, WordPrefix(st, i), n, restoreBefore, restoreAfter);
 }
 
 int LoadElementWord(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   return EmitElementWordLoad(st, sink, *op, WordPrefix(st, i), n, restoreBefore, restoreAfter);
 }
 
 int StoreElement(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   std::uint8_t kind = OperandKind(*op);
   if (kind == kArray || kind == kArrayBit) return EmitElementStore(st, sink, *op, n, restoreBefore, restoreAfter);
@@ -209,7 +209,7 @@ int StoreElement(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBe
 // --- Plain operands -------------------------------------------------------------------------
 
 int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   int start = sink.Words();
   const std::string& t = op->OperandText();
@@ -231,7 +231,7 @@ int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
 }
 
 bool IsWorkRegisterWord(const CompilerState& st, int i) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   return op != nullptr && OperandKind(*op) == kByteVar && EqualsUpper(op->OperandText(), "W");
 }
 
@@ -240,7 +240,7 @@ bool IsZeroFlag(const Operand& op) {
 }
 
 int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   int start = sink.Words();
   const std::string& t = op->OperandText();
@@ -278,7 +278,7 @@ int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
 }
 
 int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   int start = sink.Words();
   const std::string& t = op->OperandText();
@@ -312,7 +312,7 @@ int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
 // The bit of an element or a local: FSR points at its byte, the register becomes 0 or 1 (with
 // "~" the inverted bit, with "-" 0 or $FF), then the bank is selected again.
 int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
@@ -330,7 +330,7 @@ int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n) {
 }
 
 int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   const std::string& t = op->OperandText();
   std::string r = Param(n);
@@ -349,7 +349,7 @@ namespace {
 // The literal lines of a constant as 16 bits, low byte into n and high byte into n + 1, with
 // its prefix applied to both; nothing after error 6 for an invalid prefix.
 std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return std::nullopt;
   const std::string& t = op->OperandText();
   std::string low = "  MOV " + Param(n) + ",#";
@@ -391,7 +391,7 @@ int LoadConstantLowByteParam(CompilerState& st, CodeSink& sink, int i, int n) {
 }
 
 int LoadFractionParams(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   auto bits = static_cast<std::uint32_t>(op->OperandValue());
   switch (PrefixOf(WordPrefix(st, i))) {
@@ -431,7 +431,7 @@ int LoadSymbolValueParams(CompilerState& st, CodeSink& sink, int i, int n) {
   if (i < 0 || i > kCommentSlot) return 0;
   const std::string& word = st.ParamText[static_cast<std::size_t>(i)];
   // A mode register's name is the compiler's own, no symbol the assembler could take as a value.
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op != nullptr && OperandKind(*op) == kModeRegister) {
     sink.Report(Err::kInvalidParameter, i);
     return 0;

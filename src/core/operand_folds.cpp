@@ -1,5 +1,7 @@
 #include "core/operand_folds.hpp"
 
+#include "core/words.hpp"
+
 #include "core/operand_building.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
@@ -8,13 +10,9 @@ namespace vortel {
 
 namespace {
 
-const std::string& Text(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+const std::string& Text(const CompilerState& st, int i) { return WordText(st, i); }
 
-const Operand& Op(const CompilerState& st, int i) {
-  static const Operand kNone;  // immutable stand-in for an empty slot
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  return op != nullptr ? *op : kNone;
-}
+const Operand& Op(const CompilerState& st, int i) { return WordOperand(st, i); }
 
 void Replace(CompilerState& st, int i, Operand* op) {
   st.Operands[static_cast<std::size_t>(i)] = op;

@@ -1,6 +1,7 @@
 #include "core/output.hpp"
 
 #include "core/program_words.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -64,12 +65,6 @@ std::string TwoColumns(int n) {
   std::string s = std::to_string(n);
   if (s.size() < 2) s.insert(s.begin(), ' ');
   return s;
-}
-
-const std::string& WordText(const CompilerState& st, int wordIndex) {
-  static const std::string kEmpty;
-  if (wordIndex < 0 || wordIndex > kCommentSlot) return kEmpty;
-  return st.ParamText[static_cast<std::size_t>(wordIndex)];
 }
 
 // Writes one report to the three places. quoted is the word or free text; hasQuote says

@@ -14,6 +14,7 @@
 #include "core/output.hpp"
 #include "core/stack_release.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 #include "flow/exit_labels.hpp"
 
 namespace vortel {
@@ -24,15 +25,8 @@ inline constexpr int kLastParam = 5;           // there is no __PARAM6
 inline constexpr int kMaxCountedArgBytes = 4;  // __PARAMCNT is __PARAM5
 inline constexpr int kMaxElementReturnBytes = 4;
 
-const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
-const std::string& Prefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
-// A word that carries no operand of its own reads as an unknown word.
-const Operand& WordOperand(const CompilerState& st, int i) {
-  static const Operand kUnknownWord;
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  if (op == nullptr) op = st.Temp;
-  return op != nullptr ? *op : kUnknownWord;
-}
+const std::string& Word(const CompilerState& st, int i) { return WordText(st, i); }
+const std::string& Prefix(const CompilerState& st, int i) { return WordPrefix(st, i); }
 
 
 // A call to a target that carries its own "@" keeps it.

@@ -18,12 +18,13 @@
 #include "core/symbols.hpp"
 #include "program/tasks.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
 namespace {
 
-const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+const std::string& Word(const CompilerState& st, int i) { return WordText(st, i); }
 
 bool IsSaveOption(std::string_view word) { return EqualsUpper(word, "NOPRESERVE") || EqualsUpper(word, "NOCODE"); }
 

@@ -17,6 +17,7 @@
 #include "core/name_tables.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -32,7 +33,7 @@ inline constexpr int kMaxResultBytes = 5;
 inline constexpr std::int32_t kMaxSmallStack = 16;
 inline constexpr std::int32_t kFirstBankedAddress = 0x10;
 
-const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+const std::string& Word(const CompilerState& st, int i) { return WordText(st, i); }
 
 // "BYTE" 1, "WORD" 2; anything else reports error 8 for the word and gives 0.
 std::uint8_t TypeWord(CompilerState& st, int i) {

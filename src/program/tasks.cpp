@@ -19,6 +19,7 @@
 #include "core/symbols.hpp"
 #include "program/tasks.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -28,8 +29,8 @@ constexpr int kDefaultTaskSlots = 5;
 constexpr int kMaxTaskSlots = 8;  // the SX48/52; the kernel runs on no other device
 constexpr int kMaxTaskTicks = 65535;
 
-const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
-const Operand& Op(const CompilerState& st, int i) { return *st.Operands[static_cast<std::size_t>(i)]; }
+const std::string& Word(const CompilerState& st, int i) { return WordText(st, i); }
+const Operand& Op(const CompilerState& st, int i) { return WordOperand(st, i); }
 std::uint8_t KindOf(const CompilerState& st, int i) { return OperandKind(Op(st, i)); }
 
 // The value of a constant word i checked against 0..255, or nothing after error 8.

@@ -9,6 +9,7 @@
 #include "core/platform.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -35,14 +36,9 @@ namespace {
 // The stack in RAM cannot hold more than the whole register file.
 constexpr std::int32_t kMaxStackBytes = 256;
 
-const std::string& Word(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+const std::string& Word(const CompilerState& st, int i) { return WordText(st, i); }
 
-// The operand of word i; words without one read as the placeholder kind.
-const Operand& Op(const CompilerState& st, int i) {
-  static const Operand kNone{};
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  return op != nullptr ? *op : kNone;
-}
+const Operand& Op(const CompilerState& st, int i) { return WordOperand(st, i); }
 
 bool IsConstantWord(const CompilerState& st, int i) { return OperandKind(Op(st, i)) == kConstant; }
 
