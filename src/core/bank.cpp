@@ -7,7 +7,7 @@ namespace vortel {
 // --- RestoreBank -----------------------------------------------------------------------------
 
 int RestoreBank(CompilerState& st, CodeSink& sink) {
-  const Operand* bank = st.symbols.CurrentBank;
+  const Operand* bank = st.Symbols.CurrentBank;
   if (bank == nullptr) {
     // Before DEVICE has set it, the bank is the constant $00.
     return sink.Line(st.IsBigDevice() ? "  CLR FSR" : "  BANK $00");

@@ -122,7 +122,7 @@ void DefineWordWithHalves(CompilerState& st, const std::string& name, const std:
 }
 
 void SetUpRam(CompilerState& st, const DeviceFamily& f) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   t.RamFree.fill(0);
   for (std::int32_t a = f.ramLow; a <= 0x1F; ++a) t.RamFree[static_cast<std::size_t>(a)] = 1;
   // The entries the profile names are set; the list is as long as the profile says.
@@ -136,7 +136,7 @@ void SetBank(CompilerState& st, std::int32_t bank) {
   st.BankConstants.push_back(std::make_unique<Operand>());
   Operand* c = st.BankConstants.back().get();
   InitConstant(*c, HexText(bank), bank, 0);
-  st.symbols.CurrentBank = c;
+  st.Symbols.CurrentBank = c;
 }
 
 void AddWorkRegisters(CompilerState& st, const DeviceFamily& f) {
@@ -234,7 +234,7 @@ void ApplyProfile(CompilerState& st, const DeviceProfile& p) {
   std::string deviceLine = st.SourceLine.substr(0, st.SourceLine.find('\''));
   EmitLine(st, deviceLine);
   if (f.turboLine) EmitLine(st, "DEVICE TURBO, OPTIONX, STACKX");
-  st.symbols.Device = p.kind;
+  st.Symbols.Device = p.kind;
   AddDefine(st, p.defined, true);
   SetBank(st, f.defaultBank);
   SetUpRam(st, f);

@@ -20,12 +20,12 @@ void Timer2(CompilerState& st) { CompileTimerStatement(st, 2); }
 // reached: without any RETURNINT, or when a label followed the last one (the ENDSUB's own
 // RETP would leave the interrupt as if from a call).
 void EndSubRow(CompilerState& st) {
-  if (st.InInterruptSub && (!st.ReturnSeen || !st.Unreachable)) {
+  if (st.Body.InInterruptSub && (!st.Body.ReturnSeen || !st.Flow.Unreachable)) {
     CompileReturnIntStatement(st);
-    st.ReturnSeen = true;
+    st.Body.ReturnSeen = true;
   }
   CompileEndSub(st);
-  st.InInterruptSub = false;
+  st.Body.InInterruptSub = false;
 }
 
 using R = MatchRule;

@@ -68,7 +68,7 @@ void WriteMemoryMap(CompilerState& st) {
     if (a > 0 && a % 16 == 0) WriteRawLine(st, "");
     line = "; " + HexText(a) + " = ";
     bool first = true;
-    for (const Operand* op : st.symbols.list) {
+    for (const Operand* op : st.Symbols.List) {
       std::string entry = EntryAt(*op, a);
       if (entry.empty()) continue;
       if (!first) line += ",  ";

@@ -98,7 +98,7 @@ void AsmBlockLine(CompilerState& st) {
 
 void ReportOpenFor(CompilerState& st) {
   if (st.ForDepth() > 0) {
-    st.ParamText[1] = st.ForStack.front().ControlText;
+    st.ParamText[1] = st.Flow.ForStack.front().ControlText;
     ReportError(st, Err::kForWithoutNext, 1);
   }
 }
@@ -112,13 +112,13 @@ void ReleaseLineOperands(CompilerState& st) {
       st.OperandOwned[i] = 0;
     }
   }
-  st.lineOperands.clear();
+  st.LineOperands.clear();
 }
 
 void EmitLabelLine(CompilerState& st, const std::string& trimmed) {
   if (trimmed.find(' ') != std::string::npos) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, trimmed);
-  st.Unreachable = false;  // a jump can land here
+  st.Flow.Unreachable = false;  // a jump can land here
   st.StatementHandled = true;
 }
 
@@ -180,7 +180,7 @@ void CompileLines(CompilerState& st, const std::string& fullPath, platform::Line
       if (st.ConsoleMode == 0) {
         std::string number = std::to_string(st.LinesRead);
         if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
-        st.console.Line(number + "  " + st.SourceLine);
+        st.Console.Line(number + "  " + st.SourceLine);
       }
       CompileLine(st);
     }
@@ -217,7 +217,7 @@ void CompileSourceText(CompilerState& st, const std::string& path, std::string t
 void BeginAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ASM");
   st.AsmBlock = true;
-  st.Unreachable = false;  // assembler lines may hold labels
+  st.Flow.Unreachable = false;  // assembler lines may hold labels
   st.StatementHandled = true;
 }
 
@@ -274,7 +274,7 @@ void PassAsmLine(CompilerState& st) {
   std::size_t end = result.find_last_not_of(" \t");
   result.resize(end == std::string::npos ? 0 : end + 1);
   EmitLine(st, result);
-  st.Unreachable = false;  // an assembler line may be a label
+  st.Flow.Unreachable = false;  // an assembler line may be a label
   st.StatementHandled = true;
   st.LineBuf.clear();
 }

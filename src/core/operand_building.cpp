@@ -14,8 +14,8 @@
 namespace vortel {
 
 Operand* NewLineOperand(CompilerState& st) {
-  st.lineOperands.push_back(std::make_unique<Operand>());
-  return st.lineOperands.back().get();
+  st.LineOperands.push_back(std::make_unique<Operand>());
+  return st.LineOperands.back().get();
 }
 
 std::int32_t ParseIntegerWord(const std::string& text) {

@@ -99,8 +99,8 @@ void Report(CompilerState& st, bool warning, int number, bool hasQuote, std::str
   st.ErrFile.WriteLine(errLine);
 
   if (st.ConsoleMode == 0) {
-    st.console.Line((warning ? " WARNING " : " ERROR ") + fields);
-    if (st.PauseAtEnd) st.console.WaitForEnter();
+    st.Console.Line((warning ? " WARNING " : " ERROR ") + fields);
+    if (st.PauseAtEnd) st.Console.WaitForEnter();
   }
 }
 

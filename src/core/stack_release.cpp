@@ -5,8 +5,8 @@
 namespace vortel {
 
 int EmitStackRelease(const CompilerState& st, CodeSink& sink) {
-  if (st.LocalBytes == 1) return sink.Line("  DEC __STACKPTR");
-  if (st.LocalBytes > 1) return sink.Line("  SUB __STACKPTR,#" + IntText(st.LocalBytes));
+  if (st.Body.LocalBytes == 1) return sink.Line("  DEC __STACKPTR");
+  if (st.Body.LocalBytes > 1) return sink.Line("  SUB __STACKPTR,#" + IntText(st.Body.LocalBytes));
   return 0;
 }
 

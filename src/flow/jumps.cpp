@@ -116,14 +116,14 @@ void CompileGotoStatement(CompilerState& st) {
   }
   if (RefuseCommaForName(st, 2)) return;
   EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
-  st.Unreachable = true;
+  st.Flow.Unreachable = true;
   st.StatementHandled = true;
 }
 
 void CompileEndStatement(CompilerState& st) {
   if (st.ParamCount > 1) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, "  JMP " + st.JumpPrefix + "$");
-  st.Unreachable = true;
+  st.Flow.Unreachable = true;
   st.StatementHandled = true;
 }
 
@@ -133,7 +133,7 @@ void CompileExitStatement(CompilerState& st) {
     ReportError(st, Err::kExitOutsideLoop, 0);
   } else {
     EmitLine(st, ExitJumpLine(*label));
-    st.Unreachable = true;
+    st.Flow.Unreachable = true;
   }
   st.StatementHandled = true;
 }
@@ -205,12 +205,12 @@ void CompileReturnStatement(CompilerState& st) {
       }
     }
     // A WORD function widens a single byte.
-    if (st.FuncTypeByte == 2 && r == 2) sink.Line("  CLR __PARAM2");
+    if (st.Body.FuncTypeByte == 2 && r == 2) sink.Line("  CLR __PARAM2");
   }
   EmitStackRelease(st, sink);
   sink.Line("  RETP");
-  st.ReturnSeen = true;
-  st.Unreachable = true;
+  st.Body.ReturnSeen = true;
+  st.Flow.Unreachable = true;
   st.StatementHandled = true;
 }
 

@@ -29,15 +29,15 @@ bool ReportReservedConstantName(CompilerState& st) {
 
 std::string DefinitionLine(const CompilerState& st, const std::string& name, const std::string& value,
                            bool negative) {
-  if (st.InSub) return PadRight(name, 12) + (negative ? "  =  -" : "  =  ") + value;
+  if (st.Body.InSub) return PadRight(name, 12) + (negative ? "  =  -" : "  =  ") + value;
   return PadRight(name, 15) + (negative ? "  EQU  -" : "  EQU  ") + value;
 }
 
 Operand* AddIntegerConstant(CompilerState& st, ConstantWidth width, const std::string& name, std::int32_t value) {
   if (width == ConstantWidth::kWord) {
-    return st.InSub ? AddLocalWordConstSymbol(st, name, value) : AddWordConstSymbol(st, name, value);
+    return st.Body.InSub ? AddLocalWordConstSymbol(st, name, value) : AddWordConstSymbol(st, name, value);
   }
-  return st.InSub ? AddLocalConstSymbol(st, name, value) : AddConstSymbol(st, name, value);
+  return st.Body.InSub ? AddLocalConstSymbol(st, name, value) : AddConstSymbol(st, name, value);
 }
 
 // Two's complement negation without overflow for the most negative value.
@@ -90,7 +90,7 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
     // The sign is part of the number's bits, so the line shows the negated number itself.
     const std::int32_t bits = negative ? static_cast<std::int32_t>(static_cast<std::uint32_t>(x->OperandValue()) ^ 0x80000000u)
                                        : x->OperandValue();
-    if (st.InSub) {
+    if (st.Body.InSub) {
       AddLocalFloatConstSymbol(st, name, bits);
     } else {
       AddFloatConstSymbol(st, name, bits);

@@ -198,19 +198,19 @@ void CompileInterruptStatement(CompilerState& st) {
 
 // SUB INTERRUPT [options]: the handler as a body that its ENDSUB closes.
 void CompileInterruptSub(CompilerState& st) {
-  if (st.InSub) {
+  if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
     return;
   }
   SaveSymbolCount(st);
-  st.symbols.LocalBitIndex = 0;
-  st.InSub = true;
-  st.InFunc = false;
-  st.InTask = false;
-  st.InInterruptSub = true;
-  st.LocalBytes = 0;
-  st.ReturnSeen = false;
-  st.Unreachable = false;
+  st.Symbols.LocalBitIndex = 0;
+  st.Body.InSub = true;
+  st.Body.InFunc = false;
+  st.Body.InTask = false;
+  st.Body.InInterruptSub = true;
+  st.Body.LocalBytes = 0;
+  st.Body.ReturnSeen = false;
+  st.Flow.Unreachable = false;
   // The line then reads INTERRUPT followed by its options.
   RemoveWord(st, 1);
   CompileInterruptStatement(st);
@@ -220,7 +220,7 @@ void CompileInterruptSub(CompilerState& st) {
 // the RTCC, so the next interrupt comes that many counts after this one, however long the
 // handler ran.
 void CompileReturnIntStatement(CompilerState& st) {
-  if (st.InSub && st.InInterruptSub) st.ReturnSeen = true;
+  if (st.Body.InSub && st.Body.InInterruptSub) st.Body.ReturnSeen = true;
   CodeSink sink = CodeSink::Writing(st);
   if (!st.NoIntSave) EmitRegisterRestore(st, sink);
   if (st.ParamCount == 2) {
@@ -257,8 +257,8 @@ void CompileReturnIntStatement(CompilerState& st) {
     sink.Line("  MOV W,#" + IntText(256 - st.IntCount));
     sink.Line("  RETIW");
   }
-  st.ReturnSeen = true;
-  st.Unreachable = true;
+  st.Body.ReturnSeen = true;
+  st.Flow.Unreachable = true;
   st.StatementHandled = true;
 }
 

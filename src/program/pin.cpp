@@ -167,7 +167,7 @@ void ApplyConfiguration(CompilerState& st, const PinUnit& unit) {
 }  // namespace
 
 void CompilePinDeclaration(CompilerState& st) {
-  if (st.InSub) {
+  if (st.Body.InSub) {
     // In a body a PIN is only another name for a pin, made as VAR makes an alias.
     if (st.ParamCount == 3) {
       CompileVarDeclaration(st);

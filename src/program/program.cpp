@@ -39,7 +39,7 @@ constexpr std::array<PortModeGroup, 5> kPortModeGroups{{
      {"  MOV W,#$19", "  MOV M,W", "  MOV W,#0", "  MOV !RB,W", "  MOV W,#$1B", "  MOV M,W"}},
 }};
 
-bool IsSX28(const CompilerState& st) { return st.symbols.Device == DeviceKind::kSX28; }
+bool IsSX28(const CompilerState& st) { return st.Symbols.Device == DeviceKind::kSX28; }
 
 std::uint8_t PortSetting(const CompilerState& st, std::size_t port, PortByte byte) {
   return st.PortConfig[port][byte];
@@ -147,7 +147,7 @@ int EmitTaskKernelStart(const CompilerState& st, CodeSink& sink) {
   sink.Line("  MOV FSR,#__TASKSSTATUS");
   sink.Line("  MOV W,#$40");
   sink.Line("  MOV IND,W");
-  for (std::int32_t slot = 1; slot < st.TaskSlots; ++slot) {
+  for (std::int32_t slot = 1; slot < st.Tasks.TaskSlots; ++slot) {
     sink.Line("  INC FSR");
     sink.Line("  MOV IND,W");
   }
@@ -158,7 +158,7 @@ int EmitTaskKernelStart(const CompilerState& st, CodeSink& sink) {
 
 void CompileProgramStatement(CompilerState& st) {
   if (!st.FreqSet) ReportError(st, Err::kNoFreqSpecified, 0);
-  if (st.InSub) ReportError(st, Err::kNotValidInsideSub, 1);
+  if (st.Body.InSub) ReportError(st, Err::kNotValidInsideSub, 1);
   st.ProgramSeen = true;
   if (st.ParamCount < 2 || st.ParamCount > 3) return;
   if (RefuseCommaForName(st, 2)) return;
@@ -175,9 +175,9 @@ void CompileProgramStatement(CompilerState& st) {
   }
   // An unknown option has acted like NOSTARTUP by now.
   if (!twoWords && option != "NOSTARTUP" && option != "NOSETUP") ReportError(st, Err::kInvalidParameter, 3);
-  if (st.TasksDeclared) EmitTaskKernelStart(st, sink);
+  if (st.Tasks.TasksDeclared) EmitTaskKernelStart(st, sink);
   if (st.IntOption != 0) sink.Line("  MOV !OPTION,#__INTOPTION");
-  if (st.StackSize > 0) sink.Line("  CLR __STACKPTR");
+  if (st.Body.StackSize > 0) sink.Line("  CLR __STACKPTR");
   sink.Line(st.IsSmallDevice() ? "  CLR FSR" : "  MOV FSR,#$10");
   sink.Line("  JMP @" + st.ParamText[2]);
   sink.Line("  ORG $+2  ; FOR DEBUGGER");

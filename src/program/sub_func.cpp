@@ -110,12 +110,12 @@ void EmitJumpTableEntry(CompilerState& st) {
 }
 
 void BeginBody(CompilerState& st, bool isFunc) {
-  if (st.InSub) {
+  if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
     return;
   }
   SaveSymbolCount(st);
-  st.symbols.LocalBitIndex = 0;
+  st.Symbols.LocalBitIndex = 0;
   const int index = FindSub(st, Word(st, 2));
   if (index == 0) {
     ReportError(st, Err::kInvalidParameter, 2);
@@ -124,7 +124,7 @@ void BeginBody(CompilerState& st, bool isFunc) {
   const SubEntry& e = SubAt(st, index);
   if ((e.IsFunc != 0) != isFunc) ReportError(st, Err::kInvalidParameter, 2);
   OpenBody(st, Word(st, 2), isFunc, false);
-  if (isFunc) st.FuncTypeByte = e.FuncType;
+  if (isFunc) st.Body.FuncTypeByte = e.FuncType;
 }
 
 void EmitReleaseAndReturn(CompilerState& st) {
@@ -137,8 +137,8 @@ void EmitReleaseAndReturn(CompilerState& st) {
 void CloseBody(CompilerState& st) {
   DropLocalSymbols(st);
   EmitLine(st, "  ");
-  st.InSub = false;
-  st.LocalBytes = 0;
+  st.Body.InSub = false;
+  st.Body.LocalBytes = 0;
   st.StatementHandled = true;
 }
 
@@ -146,12 +146,12 @@ void CloseBody(CompilerState& st) {
 
 void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isTask) {
   EmitLine(st, label + ":");
-  st.InSub = true;
-  st.InFunc = isFunc;
-  st.InTask = isTask;
-  st.LocalBytes = 0;
-  st.ReturnSeen = false;
-  st.Unreachable = false;
+  st.Body.InSub = true;
+  st.Body.InFunc = isFunc;
+  st.Body.InTask = isTask;
+  st.Body.LocalBytes = 0;
+  st.Body.ReturnSeen = false;
+  st.Flow.Unreachable = false;
   st.StatementHandled = true;
 }
 
@@ -197,26 +197,26 @@ void BeginSubBody(CompilerState& st) { BeginBody(st, false); }
 void BeginFuncBody(CompilerState& st) { BeginBody(st, true); }
 
 void CompileEndSub(CompilerState& st) {
-  if (!st.InSub || st.InFunc) {
+  if (!st.Body.InSub || st.Body.InFunc) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
     return;
   }
   EmitReleaseAndReturn(st);
-  st.ReturnSeen = true;
+  st.Body.ReturnSeen = true;
   CloseBody(st);
 }
 
 // A FUNC needs its own return only where its end can be reached: without any RETURN (warning
 // 3), or when a label followed the last RETURN or jump, as after a RETURN inside an IF block.
 void CompileEndFunc(CompilerState& st) {
-  if (!st.InSub || !st.InFunc) {
+  if (!st.Body.InSub || !st.Body.InFunc) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
     return;
   }
-  if (!st.ReturnSeen) {
+  if (!st.Body.ReturnSeen) {
     ReportWarning(st, Warn::kEndFuncWithoutReturn, 1);
     EmitReleaseAndReturn(st);
-  } else if (!st.Unreachable) {
+  } else if (!st.Flow.Unreachable) {
     EmitReleaseAndReturn(st);
   }
   CloseBody(st);
@@ -247,7 +247,7 @@ void CompileStackDeclaration(CompilerState& st) {
   }
   // Sizes beyond any RAM are kept within range; the allocation below refuses them.
   const std::int32_t size = static_cast<std::int32_t>(std::min<std::int64_t>(*n, INT32_MAX));
-  st.StackSize = size;
+  st.Body.StackSize = size;
   if (st.IsSmallDevice() && size > kMaxSmallStack) {
     ReportError(st, Err::kInvalidParameter, 2);
     return;
@@ -269,7 +269,7 @@ void CompileStackDeclaration(CompilerState& st) {
   if (pointer >= kFirstBankedAddress) ReportError(st, Err::kStackAfterVariables, 1);
   AddByteVarSymbol(st, "__STACKPTR", pointer);
   EmitLine(st, PadRight("__STACKPTR", 15) + "  EQU  " + HexText(pointer));
-  st.StackDeclared = true;
+  st.Body.StackDeclared = true;
   st.StatementHandled = true;
 }
 

@@ -116,7 +116,7 @@ void TaskCallGroups(const CompilerState& st, CodeSink& sink) {
 }  // namespace
 
 std::vector<std::string> TaskTickPreload(const CompilerState& st) {
-  const std::int32_t interval = st.TaskInterval;
+  const std::int32_t interval = st.Tasks.TaskInterval;
   if (interval < 256) return {"  MOV __kMisr_CountLSB,#" + IntText(interval)};
   if (interval == 256) return {"  CLR __kMisr_CountLSB"};
   return {"  MOV __kMisr_CountLSB,#" + IntText(interval & 0xFF),
@@ -128,7 +128,7 @@ int SelectTaskKernel(const CompilerState& st, CodeSink& sink) {
 }
 
 void CreateTaskTables(CompilerState& st) {
-  const int slots = st.TaskSlots;
+  const int slots = st.Tasks.TaskSlots;
   // The scheduler reaches the run-at and interval tables directly with FSR at __TASKSBANK, so
   // both must lie in its bank: the block starts on a bank boundary (2 x 8 slots fill one bank;
   // the status bytes, reached only through IND, may run into the next). On the small devices
@@ -157,13 +157,13 @@ void CreateTaskTables(CompilerState& st) {
 
 int WriteTaskScheduler(CompilerState& st, CodeSink& sink) {
   const int before = sink.Words();
-  const int slots = st.TaskSlots;
+  const int slots = st.Tasks.TaskSlots;
   sink.Line("_HandleTasks:");
   SelectTaskKernel(st, sink);
   // Count the interrupts down to the next tick, then reload the count.
-  if (st.TaskInterval > 1) {
+  if (st.Tasks.TaskInterval > 1) {
     sink.Line("  DJNZ __kMisr_CountLSB,@:TestMisr");
-    if (st.TaskInterval > 256) sink.Line("  DJNZ __kMisr_CountMSB,@:TestMisr");
+    if (st.Tasks.TaskInterval > 256) sink.Line("  DJNZ __kMisr_CountMSB,@:TestMisr");
     for (const std::string& line : TaskTickPreload(st)) sink.Line(line);
   }
   Lines(sink, {"  INC __kMisr_Timer", "  JNB __kMisrEnabled,@:TestMisr ; End if tasks not enabled",
@@ -207,7 +207,7 @@ int WriteTaskScheduler(CompilerState& st, CodeSink& sink) {
 }
 
 void WriteRunTasksRoutine(CompilerState& st) {
-  if (!st.TasksDeclared) return;
+  if (!st.Tasks.TasksDeclared) return;
   CodeSink sink = CodeSink::Writing(st);
   const std::string stars(81, '*');
   Lines(sink, {"_RunTasks:", "  ;" + stars, "  ; mainlevel interrupt routine (interrupts mainloop, executes outside isr)",
@@ -233,7 +233,7 @@ void WriteRunTasksRoutine(CompilerState& st) {
     TaskCallGroups(st, sink);
   }
   Lines(sink, {":NotPending:", "  INC __PARAM1", "  INC __PARAM3 ; Point to next task", "  CLC", "  RL __PARAM2"});
-  sink.Line("  CJNE __PARAM3,#(__TASKSSTATUS+" + IntText(st.TaskSlots) + "),@:ChkPending");
+  sink.Line("  CJNE __PARAM3,#(__TASKSSTATUS+" + IntText(st.Tasks.TaskSlots) + "),@:ChkPending");
   sink.Line(" \t; exit mainlevel interrupt routine");
   SelectTaskKernel(st, sink);
   Lines(sink, {"  MOV W,__kMisr_M ;1 restore m", "  MOV M,W ;1"});

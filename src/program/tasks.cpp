@@ -60,7 +60,7 @@ std::optional<std::int64_t> SlotOfWord(CompilerState& st, int i, Err notConstant
     ReportError(st, notConstant, i);
     return std::nullopt;
   }
-  if (*v < 0 || *v >= st.TaskSlots) {
+  if (*v < 0 || *v >= st.Tasks.TaskSlots) {
     ReportError(st, Err::kInvalidParameter, i);
     return std::nullopt;
   }
@@ -76,10 +76,10 @@ void SetSlotCount(CompilerState& st, int i) {
   } else if (*v < 1) {
     ReportError(st, Err::kInvalidParameter, i);
   } else if (*v > kMaxTaskSlots) {
-    st.TaskSlots = kMaxTaskSlots;
+    st.Tasks.TaskSlots = kMaxTaskSlots;
     ReportError(st, Err::kInvalidParameter, i);
   } else {
-    st.TaskSlots = static_cast<std::int32_t>(*v);
+    st.Tasks.TaskSlots = static_cast<std::int32_t>(*v);
   }
 }
 
@@ -94,13 +94,13 @@ void CompileTasksInit(CompilerState& st) {
     ReportError(st, Err::kInvalidParameterCount, 0);
     return;
   }
-  st.TaskSlots = kDefaultTaskSlots;
+  st.Tasks.TaskSlots = kDefaultTaskSlots;
   if (st.ParamCount == 4) {
     if (Word(st, 3) != ",") ReportError(st, Err::kSyntaxError, 0);
     SetSlotCount(st, 4);
   }
-  st.TasksInitDone = true;
-  st.TasksDeclared = true;
+  st.Tasks.TasksInitDone = true;
+  st.Tasks.TasksDeclared = true;
   CreateTaskTables(st);
 }
 
@@ -116,20 +116,20 @@ void CompileTasksRun(CompilerState& st) {
     ReportError(st, Err::kInvalidParameter, 4);
     return;
   }
-  if (!st.TasksInitDone) st.TaskSlots = kDefaultTaskSlots;
+  if (!st.Tasks.TasksInitDone) st.Tasks.TaskSlots = kDefaultTaskSlots;
   if (st.ParamCount == 6) {
     if (Word(st, 5) != ",") ReportError(st, Err::kSyntaxError, 0);
-    if (!st.TasksInitDone) {
+    if (!st.Tasks.TasksInitDone) {
       SetSlotCount(st, 6);
     } else if (std::optional<std::int64_t> v = IntegerConstantValue(st, 6); !v) {
       ReportError(st, Err::kConstantExpected, 6);
-    } else if (*v != st.TaskSlots) {
+    } else if (*v != st.Tasks.TaskSlots) {
       ReportError(st, Err::kInvalidParameter, 6);
     }
   }
-  st.TaskInterval = static_cast<std::int32_t>(*interval);
-  st.TasksDeclared = true;
-  if (!st.TasksInitDone) CreateTaskTables(st);
+  st.Tasks.TaskInterval = static_cast<std::int32_t>(*interval);
+  st.Tasks.TasksDeclared = true;
+  if (!st.Tasks.TasksInitDone) CreateTaskTables(st);
   CodeSink sink = CodeSink::Writing(st);
   WriteTaskScheduler(st, sink);
 }
@@ -141,7 +141,7 @@ void CompileTasksSwitch(CompilerState& st, bool enable) {
     return;
   }
   // The switch lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
-  if (!st.TasksDeclared) {
+  if (!st.Tasks.TasksDeclared) {
     ReportError(st, Err::kInvalidParameter, 2);
     return;
   }
@@ -326,12 +326,12 @@ void CompileTaskDeclaration(CompilerState& st) {
 
 // TASK name: opens the task's body.
 void BeginTaskBody(CompilerState& st) {
-  if (st.InSub) {
+  if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
     return;
   }
   SaveSymbolCount(st);
-  st.symbols.LocalBitIndex = 0;
+  st.Symbols.LocalBitIndex = 0;
   if (FindTask(st, Word(st, 2)) == 0) {
     ReportError(st, Err::kInvalidParameter, 2);
     return;
@@ -342,21 +342,21 @@ void BeginTaskBody(CompilerState& st) {
 // ENDTASK: the task returns to _RunTasks unless its end cannot be reached (a RETURN or a jump
 // with no label after it).
 void CompileEndTask(CompilerState& st) {
-  if (!st.InSub || !st.InTask) {
+  if (!st.Body.InSub || !st.Body.InTask) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
     return;
   }
-  if (!st.ReturnSeen || !st.Unreachable) {
+  if (!st.Body.ReturnSeen || !st.Flow.Unreachable) {
     CodeSink sink = CodeSink::Writing(st);
     EmitStackRelease(st, sink);
     sink.Line("  RETP");
-    st.ReturnSeen = true;
+    st.Body.ReturnSeen = true;
   }
   DropLocalSymbols(st);
   EmitLine(st, "  ");
-  st.InSub = false;
-  st.InTask = false;
-  st.LocalBytes = 0;
+  st.Body.InSub = false;
+  st.Body.InTask = false;
+  st.Body.LocalBytes = 0;
   st.StatementHandled = true;
 }
 
@@ -391,7 +391,7 @@ void CompilePauseTicksStatement(CompilerState& st) {
     return;
   }
   // The tick counter lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
-  if (!st.TasksDeclared) {
+  if (!st.Tasks.TasksDeclared) {
     ReportError(st, Err::kInvalidParameter, 1);
     return;
   }

@@ -64,7 +64,7 @@ std::string StackLine(std::string_view name, std::int32_t offset) {
   return PadRight(name, 12) + " = __STACK-" + HexText(offset);
 }
 std::string AliasLine(const CompilerState& st, std::string_view name, std::string_view value) {
-  return st.InSub ? BodyAliasLine(name, value) : GlobalLine(name, value);
+  return st.Body.InSub ? BodyAliasLine(name, value) : GlobalLine(name, value);
 }
 std::string BitValue(std::int32_t address, std::int32_t bit) { return HexText(address) + "." + IntText(bit); }
 
@@ -90,16 +90,16 @@ bool RefuseMovingTarget(CompilerState& st, int i) {
 // (error 3). Raises LocalBytes, so the variable's offset is the raised value, and writes the
 // variable's line. False when refused.
 bool OpenStackVariable(CompilerState& st, const std::string& name, std::int32_t n) {
-  if (!st.StackDeclared) {
+  if (!st.Body.StackDeclared) {
     ReportError(st, Err::kLocalWithoutStack, 0);
     return false;
   }
-  if (n > kMaxStackBytes - st.LocalBytes) {
+  if (n > kMaxStackBytes - st.Body.LocalBytes) {
     ReportError(st, Err::kVariableExceedsRam, 0);
     return false;
   }
-  st.LocalBytes += n;
-  EmitLine(st, StackLine(name, st.LocalBytes));
+  st.Body.LocalBytes += n;
+  EmitLine(st, StackLine(name, st.Body.LocalBytes));
   return true;
 }
 
@@ -123,7 +123,7 @@ void DeclareArrayHalves(CompilerState& st, const std::string& name, std::int32_t
 // BIT
 
 void DeclarePackedGlobalBit(CompilerState& st, const std::string& name) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   if (t.GlobalBitIndex == 0) {
     std::int32_t address = -1;
     if (!AllocRamByte(st, address)) {
@@ -140,17 +140,17 @@ void DeclarePackedGlobalBit(CompilerState& st, const std::string& name) {
 }
 
 void DeclarePackedLocalBit(CompilerState& st, const std::string& name) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   if (t.LocalBitIndex == 0) {
     // The byte's name carries the offset it is about to get.
-    std::string bits = "__LocalBits" + IntText(st.LocalBytes + 1);
+    std::string bits = "__LocalBits" + IntText(st.Body.LocalBytes + 1);
     if (!OpenStackVariable(st, bits, 1)) {
       st.StatementHandled = true;
       return;
     }
     EmitLine(st, "  INC __STACKPTR");
-    AddLocalSymbol(st, bits, st.LocalBytes, 1);
-    t.LocalBitsOffset = st.LocalBytes;
+    AddLocalSymbol(st, bits, st.Body.LocalBytes, 1);
+    t.LocalBitsOffset = st.Body.LocalBytes;
   }
   std::string bits = "__LocalBits" + IntText(t.LocalBitsOffset);
   if (Operand* bit = AddLocalBitSymbol(st, name, bits, t.LocalBitsOffset, t.LocalBitIndex)) {
@@ -203,7 +203,7 @@ void DeclareBitAtBit(CompilerState& st, const std::string& name) {
   } else if (OperandKind(x) == kArrayBit) {
     if (RefuseMovingTarget(st, 5)) return;
     if (AddBitVarSymbol(st, name, "", x.OperandAddress(), x.BitNumber()) == nullptr) return;
-    EmitLine(st, st.InSub ? PadRight(name, 15) + "  =  " + value : GlobalLine(name, value));
+    EmitLine(st, st.Body.InSub ? PadRight(name, 15) + "  =  " + value : GlobalLine(name, value));
     st.StatementHandled = true;
   }
 }
@@ -211,7 +211,7 @@ void DeclareBitAtBit(CompilerState& st, const std::string& name) {
 void DeclareBit(CompilerState& st, const std::string& name) {
   const int n = st.ParamCount;
   if (n == 3) {
-    if (st.InSub) {
+    if (st.Body.InSub) {
       DeclarePackedLocalBit(st, name);
     } else {
       DeclarePackedGlobalBit(st, name);
@@ -244,9 +244,9 @@ bool AddWordAndHalves(CompilerState& st, const std::string& name, std::int32_t a
 // body. A word has the halves name_LSB and name_MSB; on the stack the MSB is the byte above.
 void DeclarePlainVariable(CompilerState& st, const std::string& name, std::int32_t size) {
   const bool word = size == 2;
-  if (st.InSub) {
+  if (st.Body.InSub) {
     if (!OpenStackVariable(st, name, size)) return;
-    const std::int32_t offset = st.LocalBytes;
+    const std::int32_t offset = st.Body.LocalBytes;
     EmitLine(st, word ? "  ADD __STACKPTR,#2" : "  INC __STACKPTR");
     if (word) {
       EmitLine(st, StackLine(name + "_LSB", offset));
@@ -342,7 +342,7 @@ ArrayOptions StripArrayOptions(CompilerState& st) {
     --st.ParamCount;
   }
   if (o.bank && o.span) ReportError(st, Err::kInvalidParameter, 0);
-  if (st.InSub && o.any) ReportError(st, Err::kInvalidParameter, 0);
+  if (st.Body.InSub && o.any) ReportError(st, Err::kInvalidParameter, 0);
   return o;
 }
 
@@ -363,10 +363,10 @@ bool AllocateArray(CompilerState& st, const ArrayOptions& o, std::int32_t n, std
 void DeclareByteArray(CompilerState& st, const std::string& name, const ArrayOptions& o) {
   const std::int32_t n = SignedValue(st, 5);
   if (!IsConstantWord(st, 5) || n <= 0) return;
-  if (st.InSub) {
+  if (st.Body.InSub) {
     if (!OpenStackVariable(st, name, n)) return;
     EmitLine(st, "  ADD __STACKPTR,#" + IntText(n));
-    AddLocalSymbol(st, name, st.LocalBytes, n);
+    AddLocalSymbol(st, name, st.Body.LocalBytes, n);
     st.StatementHandled = true;
     return;
   }
@@ -386,7 +386,7 @@ void DeclareByteArrayAt(CompilerState& st, const std::string& name, const ArrayO
   const std::int32_t n = SignedValue(st, 5);
   const std::int32_t address = PlacedAddress(st, 8);
   if (AddArraySymbol(st, name, address, n) == nullptr) return;
-  EmitLine(st, st.InSub ? PadRight(name, 15) + "  =  " + HexText(address) : GlobalLine(name, HexText(address)));
+  EmitLine(st, st.Body.InSub ? PadRight(name, 15) + "  =  " + HexText(address) : GlobalLine(name, HexText(address)));
   st.StatementHandled = true;
   // A pair that ends a bank window on the small chips continues in the next one; on the big
   // chips every bank is a whole run of 16 bytes and the next address simply follows.
@@ -425,7 +425,7 @@ void DeclareWordAt(CompilerState& st, const std::string& name) {
   if (!FixedPlaceOf(st, 5, address)) return;
   if (!AddWordAndHalves(st, name, address)) return;
   const bool constant = OperandKind(x) == kConstant;
-  if (st.InSub) {
+  if (st.Body.InSub) {
     EmitLine(st, BodyAliasLine(name, constant ? HexText(address) : x.OperandText()));
     EmitLine(st, BodyAliasLine(name + "_LSB", name));
     EmitLine(st, BodyAliasLine(name + "_MSB", name + "+1"));
@@ -494,7 +494,7 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
     case kBitVar: {
       Operand* bit = AddBitVarSymbol(st, name, x.PartText1(), x.OperandAddress(), x.BitNumber());
       if (bit == nullptr) return;
-      if (st.InSub) bit->local = 1;
+      if (st.Body.InSub) bit->local = 1;
       EmitLine(st, AliasLine(st, name, text));
       break;
     }
@@ -519,7 +519,7 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
       break;
     }
     case kModeRegister:
-      if (st.InSub) {
+      if (st.Body.InSub) {
         ReportError(st, Err::kInvalidLocalVariable, 3);
         return;
       }

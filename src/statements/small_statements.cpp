@@ -83,8 +83,8 @@ void EmitWatchOfArray(CompilerState& st, const Operand& x) {
 // A copy of the operand that lives to the end of the run: the symbol table's storage owns it,
 // but it is no symbol (no name finds it).
 Operand* KeepInSymbolTable(CompilerState& st, const Operand& op) {
-  st.symbols.storage.push_back(std::make_unique<Operand>(op));
-  return st.symbols.storage.back().get();
+  st.Symbols.Storage.push_back(std::make_unique<Operand>(op));
+  return st.Symbols.Storage.back().get();
 }
 
 // CurrentBank := a new constant. The one it replaces stays in storage, so nothing that read it
@@ -92,7 +92,7 @@ Operand* KeepInSymbolTable(CompilerState& st, const Operand& op) {
 void SetBankConstant(CompilerState& st, const std::string& text, std::int32_t value) {
   Operand bank;
   InitConstant(bank, text, value, 0);
-  st.symbols.CurrentBank = KeepInSymbolTable(st, bank);
+  st.Symbols.CurrentBank = KeepInSymbolTable(st, bank);
 }
 
 }  // namespace
@@ -206,9 +206,9 @@ void CompileBankStatement(CompilerState& st) {
     case kByteVar:
       if (st.OperandOwned[2] != 0) {
         // Never keep an operand that is released with the line.
-        st.symbols.CurrentBank = KeepInSymbolTable(st, x);
+        st.Symbols.CurrentBank = KeepInSymbolTable(st, x);
       } else {
-        st.symbols.CurrentBank = &x;
+        st.Symbols.CurrentBank = &x;
       }
       break;
     default:

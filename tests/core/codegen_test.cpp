@@ -115,9 +115,9 @@ TEST(RestoreBank, ByDeviceAndBank) {
     int words;
   };
   auto constant = [](const char* text, std::int32_t value) {
-    return [=](CodeRig& r) { r.st.symbols.CurrentBank = r.NewConstant(text, value); };
+    return [=](CodeRig& r) { r.st.Symbols.CurrentBank = r.NewConstant(text, value); };
   };
-  auto variable = [](CodeRig& r) { r.st.symbols.CurrentBank = r.Byte("bv", 0x15); };
+  auto variable = [](CodeRig& r) { r.st.Symbols.CurrentBank = r.Byte("bv", 0x15); };
   auto none = [](CodeRig&) {};
   const Case cases[] = {
       {kSX18, none, "  BANK $00", 1},          {kSX20, none, "  BANK $00", 1},
@@ -141,7 +141,7 @@ TEST(RestoreBank, ByDeviceAndBank) {
 // Before any DEVICE line the bank is the constant $00.
 TEST(RestoreBank, BeforeAnyDevice) {
   CodeRig rig(kSX18, false);
-  ASSERT_EQ(rig.st.symbols.CurrentBank, nullptr);
+  ASSERT_EQ(rig.st.Symbols.CurrentBank, nullptr);
   EXPECT_EQ(Written(rig.st, RestoreBank), 1);
   EXPECT_EQ(rig.TakeLines(), Lines{"  BANK $00"});
   EXPECT_EQ(Counted(rig.st, RestoreBank), 1);

@@ -220,12 +220,12 @@ TEST(Dispatch, WhichRowsTakeALine) {
 TEST(Dispatch, EndSubClosesAnInterruptBodyWithItsReturn) {
   testing::LineHarness h;
   for (bool returnSeen : {false, true}) {
-    h.st.InInterruptSub = true;
-    h.st.ReturnSeen = returnSeen;
+    h.st.Body.InInterruptSub = true;
+    h.st.Body.ReturnSeen = returnSeen;
     h.Prepare("ENDSUB");
     DispatchTable()[18].handler(h.st);
-    EXPECT_TRUE(h.st.ReturnSeen);
-    EXPECT_FALSE(h.st.InInterruptSub);
+    EXPECT_TRUE(h.st.Body.ReturnSeen);
+    EXPECT_FALSE(h.st.Body.InInterruptSub);
   }
 }
 

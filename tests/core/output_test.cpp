@@ -16,7 +16,7 @@ struct Outputs : testing::LineHarness {
     st.CurrentSourceFile = "/src/prog.bas";
     st.LineNo = 7;
   }
-  const std::string& Console() const { return st.console.Captured(); }
+  const std::string& Console() const { return st.Console.Captured(); }
 };
 
 std::string Pad32(const std::string& s) { return s + std::string(32 - s.size(), ' '); }
@@ -146,7 +146,7 @@ TEST(Reporters, ConsoleLinesAndWaitsOnlyInTheNormalMode) {
       ReportWarning(o.st, Warn::kNotWithNoPreserve, 0);
       bool shown = mode == 0;
       EXPECT_EQ(o.Console().empty(), !shown) << int(mode);
-      EXPECT_EQ(o.st.console.Waits(), shown && pause ? 2 : 0) << int(mode) << pause;
+      EXPECT_EQ(o.st.Console.Waits(), shown && pause ? 2 : 0) << int(mode) << pause;
       // The files get the lines whatever the console shows.
       EXPECT_NE(o.Src().find(" ERROR  9  SYNTAX ERROR ; "), std::string::npos);
       EXPECT_NE(o.Err().find(", Warning 5, Pass 1: NOT COMPATIBLE WITH NOPRESERVE"), std::string::npos);

@@ -143,8 +143,8 @@ TEST(Jump, ReturnReleasesTheSameBytesEachTime) {
   d.Lines({"STACK 8", "Beep SUB", "SUB Beep", "a VAR WORD"});
   EXPECT_EQ(d.Line("RETURN").src, (Lines{"  SUB __STACKPTR,#2", "  RETP"}));
   EXPECT_EQ(d.Line("RETURN").src, (Lines{"  SUB __STACKPTR,#2", "  RETP"}));
-  EXPECT_EQ(d.h.st.LocalBytes, 2);
-  EXPECT_TRUE(d.h.st.ReturnSeen);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 2);
+  EXPECT_TRUE(d.h.st.Body.ReturnSeen);
   EXPECT_EQ(d.Line("ENDSUB").src, (Lines{"  SUB __STACKPTR,#2", "  RETP", ""}));
 }
 

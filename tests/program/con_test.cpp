@@ -126,7 +126,7 @@ TEST(ConScope, ALocalConstantShadowsAGlobalUntilTheBodyEnds) {
   EXPECT_EQ(d.Find("LIMIT")->value, 9);
   // Only integer constants may shadow: a fractional one of that name is a duplicate.
   EXPECT_EQ(d.Line("limit CON #1.0").errors, std::vector<int>{2});
-  d.h.st.InSub = false;
+  d.h.st.Body.InSub = false;
   DropLocalSymbols(d.h.st);
   EXPECT_EQ(d.Find("limit")->value, 5);
   EXPECT_EQ(d.Find("limit")->local, 0);

@@ -38,12 +38,12 @@ TEST_P(DeviceChip, ChoosesTheProfileByTheExactName) {
   if (!c.handled) {
     EXPECT_EQ(r.src, (Lines{"LIST Q=53", "LIST Q=65"}));
     EXPECT_EQ(r.errors, std::vector<int>{16});
-    EXPECT_EQ(d.h.st.symbols.SymbolCount(), 0);
+    EXPECT_EQ(d.h.st.Symbols.SymbolCount(), 0);
     EXPECT_TRUE(d.h.st.DefineTable.empty());
     return;
   }
   EXPECT_TRUE(r.errors.empty());
-  EXPECT_EQ(static_cast<int>(d.h.st.symbols.Device), c.kind);
+  EXPECT_EQ(static_cast<int>(d.h.st.Symbols.Device), c.kind);
   EXPECT_TRUE(IsDefined(d.h.st, c.defined));
   EXPECT_EQ(d.h.st.DefineTable.size(), 1u);
 }

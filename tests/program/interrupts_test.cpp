@@ -212,7 +212,7 @@ TEST_P(ReturnInt, RestoresAndReturns) {
   Lines expected = restore ? (small ? kSmallRestore : kBigRestore) : Lines{};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
   EXPECT_EQ(r.src, expected);
-  EXPECT_TRUE(d.h.st.ReturnSeen);
+  EXPECT_TRUE(d.h.st.Body.ReturnSeen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -254,8 +254,8 @@ TEST(InterruptSub, OpensTheHandlerAsABodyThatEndSubCloses) {
   LineResult open = d.Line("SUB INTERRUPT NOPRESERVE 1000");
   EXPECT_TRUE(open.handled);
   EXPECT_EQ(open.src, (Lines{"ORG $000", "__INTOPTION      EQU  $83", "  BANK $00"}));
-  EXPECT_TRUE(d.h.st.InSub);
-  EXPECT_TRUE(d.h.st.InInterruptSub);
+  EXPECT_TRUE(d.h.st.Body.InSub);
+  EXPECT_TRUE(d.h.st.Body.InInterruptSub);
   EXPECT_TRUE(d.h.st.NoIntSave);
   EXPECT_EQ(d.h.st.IntCount, 250);
   // A local of the handler is released before the return.
@@ -264,8 +264,8 @@ TEST(InterruptSub, OpensTheHandlerAsABodyThatEndSubCloses) {
   EXPECT_EQ(d.Line("SUB INTERRUPT").errors, std::vector<int>{35});
   LineResult end = d.Line("ENDSUB");
   EXPECT_EQ(end.src, (Lines{"  DEC __STACKPTR", "  MOV W,#6", "  RETIW", "  DEC __STACKPTR", "  RETP", ""}));
-  EXPECT_FALSE(d.h.st.InSub);
-  EXPECT_FALSE(d.h.st.InInterruptSub);
+  EXPECT_FALSE(d.h.st.Body.InSub);
+  EXPECT_FALSE(d.h.st.Body.InInterruptSub);
   EXPECT_EQ(d.Find("temp"), nullptr);
 }
 
@@ -283,7 +283,7 @@ TEST(InterruptSub, NotInsideAnotherBody) {
   EXPECT_EQ(r.errors, std::vector<int>{35});
   EXPECT_TRUE(r.src.empty());
   EXPECT_FALSE(d.h.st.InterruptSeen);
-  EXPECT_FALSE(d.h.st.InInterruptSub);
+  EXPECT_FALSE(d.h.st.Body.InInterruptSub);
 }
 
 }  // namespace

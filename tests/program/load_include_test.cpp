@@ -51,7 +51,7 @@ TEST_F(LoadInclude, LoadLeavesNoWordPointingIntoTheLoadedFile) {
     EXPECT_EQ(h.st.Operands[i], h.st.Temp) << "word " << i;
     EXPECT_EQ(h.st.OperandOwned[i], 0) << "word " << i;
   }
-  EXPECT_TRUE(h.st.lineOperands.empty());
+  EXPECT_TRUE(h.st.LineOperands.empty());
 }
 
 TEST_F(LoadInclude, FilesLoadingEachOtherSeveralTimesStopAtTheRunsTotal) {

@@ -26,7 +26,7 @@ enum { kRA, kRB, kRC, kRD, kRE };
 class PinTest : public ::testing::Test {
  protected:
   void SetUpDevice(std::uint8_t kind) {
-    h.st.symbols.Device = static_cast<DeviceKind>(kind);
+    h.st.Symbols.Device = static_cast<DeviceKind>(kind);
     const bool big = kind >= 3;
     const int ports = kind <= 1 ? 2 : (kind == 2 ? 3 : 5);
     for (int p = 0; p < ports; ++p) {
@@ -302,7 +302,7 @@ TEST_F(PinTest, MissingReservedWordFileReservesNothing) {
 
 TEST_F(PinTest, InsideABodyOnlyTheThreeWordAliasIsAllowed) {
   SetUpDevice(2);
-  h.st.InSub = true;
+  h.st.Body.InSub = true;
   h.Lines({"a PIN RB.3 OUTPUT", "b PIN RB.3 OUTPUT PULLUP", "c PIN"});
   EXPECT_EQ(h.Err(), Err(1, 8, kBadParameter, "OUTPUT") + Err(2, 8, kBadParameter, "OUTPUT") +
                          "test.bas(3) Line 3, Error 8, Pass 1: INVALID PARAMETER \"\"\n");
@@ -312,7 +312,7 @@ TEST_F(PinTest, InsideABodyOnlyTheThreeWordAliasIsAllowed) {
 
 TEST_F(PinTest, InsideABodyThreeWordsMakeALocalAliasAsVarDoes) {
   SetUpDevice(2);
-  h.st.InSub = true;
+  h.st.Body.InSub = true;
   h.Line("sense PIN RB.5");
   EXPECT_EQ(h.Err(), "");
   EXPECT_EQ(h.Src(), Padded("sense         =  RB.5", "sense PIN RB.5") + "\n");

@@ -127,9 +127,9 @@ TEST_P(ProgramTaskKernel, StartsTheKernelAndEveryTaskSlotStopped) {
   const KernelCase& c = GetParam();
   DeclarationHarness d(c.device);
   d.Line("FREQ 4_000_000");
-  d.h.st.TasksDeclared = true;
-  d.h.st.TaskInterval = c.interval;
-  d.h.st.TaskSlots = c.slots;
+  d.h.st.Tasks.TasksDeclared = true;
+  d.h.st.Tasks.TaskInterval = c.interval;
+  d.h.st.Tasks.TaskSlots = c.slots;
   d.h.st.IntOption = 0x83;
   const bool big = std::string(c.device) == "DEVICE SX52";
   Lines kernel{big ? "  MOV FSR,#__TASKKERNEL" : "  BANK __TASKKERNEL", "  CLR __kMisr_Timer"};

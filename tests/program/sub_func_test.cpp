@@ -145,8 +145,8 @@ TEST(RoutineBody, SubBodyOpensAScopeThatEndSubCloses) {
   LineResult start = d.Line("SUB Beep");
   EXPECT_EQ(start.src, Lines{"Beep:"});
   EXPECT_TRUE(start.handled);
-  EXPECT_TRUE(d.h.st.InSub);
-  EXPECT_FALSE(d.h.st.InFunc);
+  EXPECT_TRUE(d.h.st.Body.InSub);
+  EXPECT_FALSE(d.h.st.Body.InFunc);
   d.Lines({"loc VAR BYTE", "x CON 7"});  // a local constant shadows the global byte
   ASSERT_NE(d.Find("loc"), nullptr);
   EXPECT_EQ(d.Find("loc")->OperandIsLocal(), 1);
@@ -154,8 +154,8 @@ TEST(RoutineBody, SubBodyOpensAScopeThatEndSubCloses) {
   LineResult end = d.Line("ENDSUB");
   EXPECT_EQ(end.src, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
   EXPECT_TRUE(end.errors.empty());
-  EXPECT_FALSE(d.h.st.InSub);
-  EXPECT_EQ(d.h.st.LocalBytes, 0);
+  EXPECT_FALSE(d.h.st.Body.InSub);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 0);
   EXPECT_EQ(d.Find("loc"), nullptr);
   ASSERT_NE(d.Find("x"), nullptr);
   EXPECT_EQ(OperandKind(*d.Find("x")), kByteVar);
@@ -186,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RoutineBody, FuncBodyEndsWithOrWithoutItsOwnReturn) {
   DeclarationHarness d;
   d.Lines({"STACK 4", "Calc FUNC 2, 0, 0, WORD", "FUNC Calc", "t VAR BYTE", "t2 VAR BYTE"});
-  EXPECT_TRUE(d.h.st.InFunc);
-  EXPECT_EQ(d.h.st.FuncTypeByte, 2);
+  EXPECT_TRUE(d.h.st.Body.InFunc);
+  EXPECT_EQ(d.h.st.Body.FuncTypeByte, 2);
   d.Line("RETURN 1");
   // The RETURN ended the body: nothing more is needed.
   LineResult end = d.Line("ENDFUNC");
@@ -199,7 +199,7 @@ TEST(RoutineBody, FuncBodyEndsWithOrWithoutItsOwnReturn) {
   LineResult bare = d.Line("ENDFUNC");
   EXPECT_EQ(bare.warnings, std::vector<int>{3});
   EXPECT_EQ(bare.src, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
-  EXPECT_EQ(d.h.st.FuncTypeByte, 0);
+  EXPECT_EQ(d.h.st.Body.FuncTypeByte, 0);
 }
 
 // A RETURN followed by a label (the end of an IF block, a jump target) leaves the end
@@ -216,7 +216,7 @@ TEST(RoutineBody, EndFuncReturnsWhenCodeFollowsTheLastReturn) {
 TEST(RoutineBody, FuncTypeStaysForALaterSubBody) {
   DeclarationHarness d;
   d.Lines({"Calc FUNC 2, 0, 0, WORD", "Beep SUB", "FUNC Calc", "ENDFUNC", "SUB Beep"});
-  EXPECT_EQ(d.h.st.FuncTypeByte, 2);
+  EXPECT_EQ(d.h.st.Body.FuncTypeByte, 2);
   EXPECT_EQ(d.Line("RETURN 5").src, (Lines{"  MOV __PARAM1,#5", "  CLR __PARAM2", "  RETP"}));
 }
 
@@ -281,8 +281,8 @@ TEST_P(StackDeclaration, TakesItsRamAndDefinesThePointer) {
   LineResult r = d.Line(c.line);
   EXPECT_EQ(r.errors, c.errors);
   EXPECT_EQ(r.src, c.src);
-  EXPECT_EQ(d.h.st.StackDeclared, c.declared);
-  EXPECT_EQ(d.h.st.StackSize, c.size);
+  EXPECT_EQ(d.h.st.Body.StackDeclared, c.declared);
+  EXPECT_EQ(d.h.st.Body.StackSize, c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -314,7 +314,7 @@ TEST(StackDeclaration, NoRoomLeavesTheStackUndeclared) {
   EXPECT_EQ(r.errors, std::vector<int>{3});
   EXPECT_TRUE(r.handled);
   EXPECT_TRUE(r.src.empty());
-  EXPECT_FALSE(d.h.st.StackDeclared);
+  EXPECT_FALSE(d.h.st.Body.StackDeclared);
   EXPECT_EQ(d.Find("__STACK"), nullptr);
 }
 

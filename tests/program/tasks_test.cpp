@@ -92,18 +92,18 @@ TEST(TaskBody, OpensAndClosesTheBody) {
   LineResult open = d.Line("TASK blink");
   EXPECT_TRUE(open.handled);
   EXPECT_EQ(open.src, Lines{"blink:"});
-  EXPECT_TRUE(d.h.st.InSub);
-  EXPECT_TRUE(d.h.st.InTask);
-  EXPECT_FALSE(d.h.st.InFunc);
+  EXPECT_TRUE(d.h.st.Body.InSub);
+  EXPECT_TRUE(d.h.st.Body.InTask);
+  EXPECT_FALSE(d.h.st.Body.InFunc);
   d.Lines({"a VAR BYTE", "b VAR BYTE(2)"});
-  EXPECT_EQ(d.h.st.LocalBytes, 3);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 3);
   EXPECT_EQ(d.Line("TASK Blink").errors, std::vector<int>{35});
   LineResult end = d.Line("ENDTASK");
   EXPECT_TRUE(end.handled);
   EXPECT_EQ(end.src, (Lines{"  SUB __STACKPTR,#3", "  RETP", ""}));
-  EXPECT_FALSE(d.h.st.InSub);
-  EXPECT_FALSE(d.h.st.InTask);
-  EXPECT_EQ(d.h.st.LocalBytes, 0);
+  EXPECT_FALSE(d.h.st.Body.InSub);
+  EXPECT_FALSE(d.h.st.Body.InTask);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 0);
   EXPECT_EQ(d.Find("a"), nullptr);
   EXPECT_NE(d.Find("outer"), nullptr);
 }
@@ -124,7 +124,7 @@ TEST(TaskBody, Errors) {
   LineResult unknown = d.Line("TASK Nothing");
   EXPECT_FALSE(unknown.handled);
   EXPECT_EQ(unknown.errors, std::vector<int>{8});
-  EXPECT_FALSE(d.h.st.InSub);
+  EXPECT_FALSE(d.h.st.Body.InSub);
   EXPECT_EQ(d.Line("ENDTASK").errors, std::vector<int>{34});
   d.Lines({"Work SUB", "SUB Work"});
   EXPECT_EQ(d.Line("ENDTASK").errors, std::vector<int>{34});
@@ -141,7 +141,7 @@ TEST(TasksStatement, TheKernelRunsOnlyOnTheSx48AndSx52) {
       EXPECT_EQ(r.errors, std::vector<int>{30}) << device << " " << line;
       EXPECT_TRUE(r.src.empty()) << device << " " << line;
     }
-    EXPECT_FALSE(d.h.st.TasksDeclared);
+    EXPECT_FALSE(d.h.st.Tasks.TasksDeclared);
   }
 }
 
@@ -189,9 +189,9 @@ TEST_P(TasksInit, CreatesTheTablesForTheSlots) {
   LineResult r = d.Line(c.line);
   EXPECT_TRUE(r.handled);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(d.h.st.TaskSlots, c.slots);
-  EXPECT_TRUE(d.h.st.TasksInitDone);
-  EXPECT_TRUE(d.h.st.TasksDeclared);
+  EXPECT_EQ(d.h.st.Tasks.TaskSlots, c.slots);
+  EXPECT_TRUE(d.h.st.Tasks.TasksInitDone);
+  EXPECT_TRUE(d.h.st.Tasks.TasksDeclared);
   const int kernel = 3 * c.slots > 16 ? 0x50 : 0x40;
   Lines expected = TableLines(0x30, c.slots, kernel);
   ASSERT_GE(r.src.size(), expected.size() + 19);
@@ -220,9 +220,9 @@ TEST(TasksInit, WrongWordCountWritesNothing) {
   LineResult r = d.Line("TASKS INIT, 3, 4");
   EXPECT_EQ(r.errors, std::vector<int>{10});
   EXPECT_TRUE(r.src.empty());
-  EXPECT_FALSE(d.h.st.TasksInitDone);
-  EXPECT_FALSE(d.h.st.TasksDeclared);
-  EXPECT_EQ(d.h.st.TaskSlots, 0);
+  EXPECT_FALSE(d.h.st.Tasks.TasksInitDone);
+  EXPECT_FALSE(d.h.st.Tasks.TasksDeclared);
+  EXPECT_EQ(d.h.st.Tasks.TaskSlots, 0);
 }
 
 TEST(TasksInit, WarnsAfterNoPreserve) {
@@ -236,7 +236,7 @@ TEST(TasksInit, RamExhausted) {
   // The banked RAM taken: the slot tables fall back to the low bytes from $10, and the kernel
   // block finds no room: nothing from it on is defined.
   DeclarationHarness d("DEVICE SX52");
-  d.Line("all VAR BYTE(" + std::to_string(d.h.st.symbols.BankChunk[1].size) + ")");
+  d.Line("all VAR BYTE(" + std::to_string(d.h.st.Symbols.BankChunk[1].size) + ")");
   LineResult r = d.Line("TASKS INIT");
   EXPECT_EQ(r.errors, std::vector<int>{3});
   EXPECT_EQ(r.src.size(), 19u);
@@ -245,7 +245,7 @@ TEST(TasksInit, RamExhausted) {
   EXPECT_EQ(d.Find("__TASKKERNEL"), nullptr);
   // And the low bytes taken too: no table at all.
   DeclarationHarness full("DEVICE SX52");
-  full.Line("all VAR BYTE(" + std::to_string(full.h.st.symbols.BankChunk[1].size) + ")");
+  full.Line("all VAR BYTE(" + std::to_string(full.h.st.Symbols.BankChunk[1].size) + ")");
   for (int i = 0; i < 17; ++i) full.Line("b" + std::to_string(i) + " VAR BYTE");
   LineResult none = full.Line("TASKS INIT");
   EXPECT_EQ(none.errors, std::vector<int>{3});
@@ -274,7 +274,7 @@ TEST(TasksRun, IntervalAndSlotErrors) {
     EXPECT_TRUE(r.handled) << c.line;
     EXPECT_EQ(r.errors, c.errors) << c.line;
     EXPECT_EQ(!r.src.empty(), c.written) << c.line;
-    EXPECT_EQ(d.h.st.TasksDeclared, c.written) << c.line;
+    EXPECT_EQ(d.h.st.Tasks.TasksDeclared, c.written) << c.line;
   }
 }
 
@@ -283,7 +283,7 @@ TEST(TasksRun, SlotsAfterInitMustMatch) {
   d.Line("TASKS INIT, 3");
   LineResult r = d.Line("TASKS RUN , 10, 4");
   EXPECT_EQ(r.errors, std::vector<int>{8});
-  EXPECT_EQ(d.h.st.TaskSlots, 3);
+  EXPECT_EQ(d.h.st.Tasks.TaskSlots, 3);
   EXPECT_EQ(r.src[0], "_HandleTasks:");  // nothing allocated again
   int compares = 0;
   for (const std::string& l : r.src) compares += l.rfind("  MOV W,__TASKSRUNAT", 0) == 0 ? 1 : 0;
@@ -294,13 +294,13 @@ TEST(TasksRun, SlotsAfterInitMustMatch) {
 TEST(TasksRun, WithoutInitTakesFiveSlotsOrTheGivenCount) {
   DeclarationHarness d("DEVICE SX48");
   LineResult r = d.Line("TASKS RUN , 10, 7");
-  EXPECT_EQ(d.h.st.TaskSlots, 7);
-  EXPECT_EQ(d.h.st.TaskInterval, 10);
-  EXPECT_FALSE(d.h.st.TasksInitDone);
+  EXPECT_EQ(d.h.st.Tasks.TaskSlots, 7);
+  EXPECT_EQ(d.h.st.Tasks.TaskInterval, 10);
+  EXPECT_FALSE(d.h.st.Tasks.TasksInitDone);
   EXPECT_EQ(r.src[0], "__TASKSBANK     EQU  $20");
   DeclarationHarness five("DEVICE SX48");
   five.Line("TASKS RUN , 10");
-  EXPECT_EQ(five.h.st.TaskSlots, 5);
+  EXPECT_EQ(five.h.st.Tasks.TaskSlots, 5);
 }
 
 // The counting part of the scheduler: nothing for one interrupt per tick, the low byte up to
@@ -365,7 +365,7 @@ TEST(TaskTickPreload, GivesTheFirstTickTheSameCount) {
                         {65281, {"  MOV __kMisr_CountLSB,#1", "  MOV __kMisr_CountMSB,#0"}}};
   for (const Case& c : cases) {
     CompilerState st(true);
-    st.TaskInterval = c.interval;
+    st.Tasks.TaskInterval = c.interval;
     EXPECT_EQ(TaskTickPreload(st), c.lines) << c.interval;
   }
 }

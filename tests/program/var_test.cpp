@@ -265,7 +265,7 @@ TEST(VarBits, LocalBitsShareAStackByteUntilItIsFull) {
   }
   EXPECT_EQ(d.Line("f8 VAR BIT").src,
             (Lines{"__LocalBits3 = __STACK-$03", "  INC __STACKPTR", "f8           = __LocalBits3.0"}));
-  EXPECT_EQ(d.h.st.LocalBytes, 3);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 3);
   Operand* f5 = d.Find("f5");
   ASSERT_NE(f5, nullptr);
   EXPECT_EQ(f5->kind, kArrayBit);
@@ -283,7 +283,7 @@ TEST(VarStack, StackVariablesTakeTheirOffsetsAfterRaisingLocalBytes) {
   DeclarationHarness d;
   d.OpenBody();
   d.Lines({"lb VAR BYTE", "lw VAR WORD", "la VAR BYTE(4)"});
-  EXPECT_EQ(d.h.st.LocalBytes, 7);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 7);
   struct Expect {
     const char* name;
     int offset;
@@ -310,7 +310,7 @@ TEST(VarStack, TheStackInRamNeverGrowsBeyondTheRegisterFile) {
   EXPECT_TRUE(r.src.empty());
   EXPECT_EQ(d.Line("e VAR WORD").errors, std::vector<int>{3});
   EXPECT_EQ(d.Line("f VAR BIT").errors, std::vector<int>{3});
-  EXPECT_EQ(d.h.st.LocalBytes, 256);
+  EXPECT_EQ(d.h.st.Body.LocalBytes, 256);
   EXPECT_EQ(d.Find("q"), nullptr);
 }
 

@@ -699,7 +699,7 @@ TEST(SxRestoreBank, MakesTheBankedVariablesReachable) {
     for (bool namedVariable : {false, true}) {
       CodeRig rig(chip);
       Operand* v = rig.Byte("v", 0x16);
-      if (namedVariable) rig.st.symbols.CurrentBank = v;  // BANK v
+      if (namedVariable) rig.st.Symbols.CurrentBank = v;  // BANK v
       int words = Written(rig.st, RestoreBank);
       EXPECT_EQ(Counted(rig.st, RestoreBank), words);
       std::string code = rig.TakeCode() + "  MOV v,#77\n";

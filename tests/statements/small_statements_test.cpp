@@ -36,7 +36,7 @@ std::string ErrLine(int number, const std::string& message, const std::string& w
 
 // Symbols as a small device declares them: variables of every kind the statements look at.
 void DeclareSymbols(CompilerState& st) {
-  st.symbols.Device = DeviceKind::kSX28;
+  st.Symbols.Device = DeviceKind::kSX28;
   AddWordVarSymbol(st, "total", 0x10);
   AddByteVarSymbol(st, "x", 0x12);
   AddByteVarSymbol(st, "i", 0x13);
@@ -172,7 +172,7 @@ TEST_P(BankTest, SelectsTheBankAndKeepsItForLaterRestores) {
   const BankCase& c = GetParam();
   LineHarness h;
   DeclareSymbols(h.st);
-  h.st.symbols.Device = static_cast<DeviceKind>(c.device);
+  h.st.Symbols.Device = static_cast<DeviceKind>(c.device);
   h.Line("BANK $30");
   const std::size_t before = h.Src().size();
   h.Line(c.line);

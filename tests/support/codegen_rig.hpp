@@ -43,9 +43,9 @@ class CodeRig {
     st.ErrFile.CaptureToMemory();
     st.ConsoleMode = 2;
     st.CurrentSourceFile = "test.bas";
-    st.symbols.Device = chip.kind;
+    st.Symbols.Device = chip.kind;
     InitConstant(bank_, chip.bankText, chip.bankValue, 0);
-    if (withBank) st.symbols.CurrentBank = &bank_;
+    if (withBank) st.Symbols.CurrentBank = &bank_;
     for (int n = 1; n <= 5; ++n) AddByteVarSymbol(st, Param(n), chip.param1 + n - 1);
     for (int n = 1; n <= 4; ++n) {
       AddWordVarSymbol(st, "__WPARAM" + IntText(n) + IntText(n + 1), chip.param1 + n - 1);

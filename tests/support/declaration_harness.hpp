@@ -60,10 +60,10 @@ class DeclarationHarness {
 
   // Opens a SUB-like body with a stack, as the body start and STACK would.
   void OpenBody(bool stackDeclared = true) {
-    h.st.InSub = true;
-    h.st.StackDeclared = stackDeclared;
-    h.st.LocalBytes = 0;
-    h.st.symbols.LocalBitIndex = 0;
+    h.st.Body.InSub = true;
+    h.st.Body.StackDeclared = stackDeclared;
+    h.st.Body.LocalBytes = 0;
+    h.st.Symbols.LocalBitIndex = 0;
   }
 
   Operand* Find(const std::string& name) const { return FindSymbol(h.st, name); }
