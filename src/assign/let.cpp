@@ -10,21 +10,21 @@
 
 namespace vortel {
 
-void CompileLetStatement(CompilerState& st) {
+bool CompileLetStatement(CompilerState& st) {
   const Operand& x = LetWord(st, 2);
   switch (OperandKind(x)) {
     case kBitVar:
       CompileLetBit(st);
-      return;
+      return st.StatementHandled;
     case kArrayBit:
       CompileLetIndirectBit(st);
-      return;
+      return st.StatementHandled;
     case kByteVar:
       CompileLetByte(st);
-      return;
+      return st.StatementHandled;
     case kWordVar:
       CompileLetWord(st);
-      return;
+      return st.StatementHandled;
     case kArray:
       // One byte: an element, a local byte, a one-byte array; otherwise a 16-bit value held in
       // the array's first two bytes.
@@ -33,14 +33,15 @@ void CompileLetStatement(CompilerState& st) {
       } else {
         CompileLetArrayWord(st);
       }
-      return;
+      return st.StatementHandled;
     case kModeRegister:
       CompileLetModeRegister(st);
-      return;
+      return st.StatementHandled;
     default:
       ReportError(st, Err::kInvalidParameter, 2);
-      return;
+      return st.StatementHandled;
   }
+  return st.StatementHandled;
 }
 
 // --- The mode-register destination ------------------------------------------------------------

@@ -214,20 +214,22 @@ void CompileSourceText(CompilerState& st, const std::string& path, std::string t
 // ---------------------------------------------------------------------------------------------
 // ASM blocks and assembler lines
 
-void BeginAsmBlock(CompilerState& st) {
+bool BeginAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ASM");
   st.AsmBlock = true;
   st.Flow.Unreachable = false;  // assembler lines may hold labels
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void EndAsmBlock(CompilerState& st) {
+bool EndAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ENDASM");
   st.AsmBlock = false;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void PassAsmLine(CompilerState& st) {
+bool PassAsmLine(CompilerState& st) {
   std::string work = st.SourceLine;
   work.erase(0, FirstNonBlank(work));
   std::size_t delim = std::string::npos;
@@ -277,6 +279,7 @@ void PassAsmLine(CompilerState& st) {
   st.Flow.Unreachable = false;  // an assembler line may be a label
   st.StatementHandled = true;
   st.LineBuf.clear();
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

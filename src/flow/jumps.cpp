@@ -109,25 +109,27 @@ void LoadReturnValue(CompilerState& st, CodeSink& sink, ReturnForm form, int w, 
 
 }  // namespace
 
-void CompileGotoStatement(CompilerState& st) {
+bool CompileGotoStatement(CompilerState& st) {
   if (st.ParamCount < 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);  // no target to jump to
-    return;
+    return st.StatementHandled;
   }
-  if (RefuseCommaForName(st, 2)) return;
+  if (RefuseCommaForName(st, 2)) return st.StatementHandled;
   EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
   st.Flow.Unreachable = true;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void CompileEndStatement(CompilerState& st) {
+bool CompileEndStatement(CompilerState& st) {
   if (st.ParamCount > 1) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, "  JMP " + st.JumpPrefix + "$");
   st.Flow.Unreachable = true;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void CompileExitStatement(CompilerState& st) {
+bool CompileExitStatement(CompilerState& st) {
   const std::string* label = UseExitLabel(st);
   if (label == nullptr) {
     ReportError(st, Err::kExitOutsideLoop, 0);
@@ -136,16 +138,17 @@ void CompileExitStatement(CompilerState& st) {
     st.Flow.Unreachable = true;
   }
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 // GOSUB name [, argument ...]: a declared SUB or FUNC is called through its jump-table entry,
 // any other name directly.
-void CompileGosubStatement(CompilerState& st) {
+bool CompileGosubStatement(CompilerState& st) {
   const std::string& name = Word(st, 2);
   const int index = FindSub(st, name);
   if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);
-  if (st.ParamCount < 2) return;  // no name to call
-  if (RefuseCommaForName(st, 2)) return;
+  if (st.ParamCount < 2) return st.StatementHandled;  // no name to call
+  if (RefuseCommaForName(st, 2)) return st.StatementHandled;
   const int n = st.ParamCount > 3 ? Written(st, LoadSubArguments, index, 4) : 0;
   st.StatementHandled = true;
   if (index != 0) {
@@ -153,25 +156,26 @@ void CompileGosubStatement(CompilerState& st) {
     e.Used = 1;
     if (n < e.MinArgs || n > e.MaxArgs) {
       ReportError(st, Err::kInvalidParameterCount, 0);
-      return;
+      return st.StatementHandled;
     }
     if (e.MinArgs != e.MaxArgs) EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
     EmitLine(st, "  CALL @__" + name);
-    return;
+    return st.StatementHandled;
   }
   // A label gets the count in __PARAMCNT, which is the fifth argument register: a fifth
   // argument byte would be overwritten. More than five were reported by the loading.
   if (n > kMaxCountedArgBytes) {
     if (n == kMaxCountedArgBytes + 1) ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return st.StatementHandled;
   }
   EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
   EmitLine(st, CallLine(name));
+  return st.StatementHandled;
 }
 
 // RETURN [value [, value ...]]: the values into __PARAM1 onward, the body's stack bytes given
 // back, and the return to the caller's page.
-void CompileReturnStatement(CompilerState& st) {
+bool CompileReturnStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   if (st.ParamCount > 1) {
     if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);
@@ -212,6 +216,7 @@ void CompileReturnStatement(CompilerState& st) {
   st.Body.ReturnSeen = true;
   st.Flow.Unreachable = true;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -107,8 +107,8 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
 
 }  // namespace
 
-void CompileConDeclaration(CompilerState& st) { DeclareConstant(st, ConstantWidth::kByte); }
+bool CompileConDeclaration(CompilerState& st) { DeclareConstant(st, ConstantWidth::kByte); return st.StatementHandled; }
 
-void CompileWconDeclaration(CompilerState& st) { DeclareConstant(st, ConstantWidth::kWord); }
+bool CompileWconDeclaration(CompilerState& st) { DeclareConstant(st, ConstantWidth::kWord); return st.StatementHandled; }
 
 }  // namespace vortel

@@ -71,7 +71,7 @@ bool IsConstantWord(const CompilerState& st, int i) {
 
 }  // namespace
 
-void CompileDeviceStatement(CompilerState& st) {
+bool CompileDeviceStatement(CompilerState& st) {
   std::string chip = UpperCaseText(st.ParamText[2]);
   for (const ChipRow& row : kChips) {
     if (chip == row.chip) {
@@ -89,12 +89,13 @@ void CompileDeviceStatement(CompilerState& st) {
   }
   EmitLine(st, "LIST Q=53");
   EmitLine(st, "LIST Q=65");
+  return st.StatementHandled;
 }
 
-void CompileFreqStatement(CompilerState& st) {
+bool CompileFreqStatement(CompilerState& st) {
   if (st.ParamCount != 2 && st.ParamCount != 4) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return st.StatementHandled;
   }
   if (IsConstantWord(st, 2)) {
     EmitLine(st, "FREQ " + st.Operands[2]->OperandText());
@@ -116,6 +117,7 @@ void CompileFreqStatement(CompilerState& st) {
     }
   }
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -172,7 +172,7 @@ int EmitRegisterRestore(const CompilerState& st, CodeSink& sink) {
 }  // namespace
 
 // INTERRUPT [NOPRESERVE | NOCODE] [rate | a . b | EXT_RISEn | EXT_FALLn]
-void CompileInterruptStatement(CompilerState& st) {
+bool CompileInterruptStatement(CompilerState& st) {
   st.InterruptSeen = true;
   st.NoIntSave = false;
   st.IntOption = 0;
@@ -194,13 +194,14 @@ void CompileInterruptStatement(CompilerState& st) {
   if (!st.NoIntSave) EmitRegisterSave(st, sink);
   if (!EqualsUpper(Word(st, 2), "NOCODE")) RestoreBank(st, sink);
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 // SUB INTERRUPT [options]: the handler as a body that its ENDSUB closes.
-void CompileInterruptSub(CompilerState& st) {
+bool CompileInterruptSub(CompilerState& st) {
   if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
-    return;
+    return st.StatementHandled;
   }
   SaveSymbolCount(st);
   st.Symbols.LocalBitIndex = 0;
@@ -214,12 +215,13 @@ void CompileInterruptSub(CompilerState& st) {
   // The line then reads INTERRUPT followed by its options.
   RemoveWord(st, 1);
   CompileInterruptStatement(st);
+  return st.StatementHandled;
 }
 
 // RETURNINT [value]: restores the work registers and returns; RETIW adds 256 minus the count to
 // the RTCC, so the next interrupt comes that many counts after this one, however long the
 // handler ran.
-void CompileReturnIntStatement(CompilerState& st) {
+bool CompileReturnIntStatement(CompilerState& st) {
   if (st.Body.InSub && st.Body.InInterruptSub) st.Body.ReturnSeen = true;
   CodeSink sink = CodeSink::Writing(st);
   if (!st.NoIntSave) EmitRegisterRestore(st, sink);
@@ -260,6 +262,7 @@ void CompileReturnIntStatement(CompilerState& st) {
   st.Body.ReturnSeen = true;
   st.Flow.Unreachable = true;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

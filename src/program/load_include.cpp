@@ -31,8 +31,8 @@ bool HasTwoWords(CompilerState& st) {
 
 }  // namespace
 
-void CompileLoadStatement(CompilerState& st) {
-  if (!HasTwoWords(st)) return;
+bool CompileLoadStatement(CompilerState& st) {
+  if (!HasTwoWords(st)) return st.StatementHandled;
   std::string name = FileNameWord(st);
   std::string fullName = platform::HasFolderPart(name) ? platform::NormalizePath(name)
                                                        : platform::JoinPath(platform::CurrentFolder(), name);
@@ -42,7 +42,7 @@ void CompileLoadStatement(CompilerState& st) {
   if (!platform::IsReadableRegularFile(fullName) || IsRunOutput(st, fullName) || st.LoadDepth >= kMaxLoadDepth ||
       st.LoadCount >= kMaxLoadsPerRun) {
     ReportErrorText(st, Err::kCannotReadSourceFile, fullName);
-    return;
+    return st.StatementHandled;
   }
   // The nested compilation reuses the word table.
   ReleaseLineOperands(st);
@@ -71,16 +71,17 @@ void CompileLoadStatement(CompilerState& st) {
   }
   st.LineBuf.clear();
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void CompileIncludeStatement(CompilerState& st) {
-  if (!HasTwoWords(st)) return;
+bool CompileIncludeStatement(CompilerState& st) {
+  if (!HasTwoWords(st)) return st.StatementHandled;
   EmitLine(st, "");
   std::string name = FileNameWord(st);
   platform::LineReader reader;
   if (IsRunOutput(st, name) || !reader.Open(name)) {
     ReportErrorText(st, Err::kCannotReadSourceFile, st.ParamText[2]);
-    return;
+    return st.StatementHandled;
   }
   // Copied as read: not padded, no source comment, but counted as generated lines.
   for (std::string line; reader.ReadLine(line);) {
@@ -90,6 +91,7 @@ void CompileIncludeStatement(CompilerState& st) {
   reader.Close();
   st.LineBuf.clear();
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -166,7 +166,7 @@ void ApplyConfiguration(CompilerState& st, const PinUnit& unit) {
 
 }  // namespace
 
-void CompilePinDeclaration(CompilerState& st) {
+bool CompilePinDeclaration(CompilerState& st) {
   if (st.Body.InSub) {
     // In a body a PIN is only another name for a pin, made as VAR makes an alias.
     if (st.ParamCount == 3) {
@@ -174,31 +174,32 @@ void CompilePinDeclaration(CompilerState& st) {
     } else {
       ReportError(st, Err::kInvalidParameter, 4);
     }
-    return;
+    return st.StatementHandled;
   }
   if (st.ParamCount <= 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return st.StatementHandled;
   }
   if (EqualsUpper(st.ParamText[3], "RTCC")) {
     CompileRtccEdge(st);
-    return;
+    return st.StatementHandled;
   }
   if (ReportReservedVariableName(st)) {
     ReportError(st, Err::kSyntaxError, 0);
-    return;
+    return st.StatementHandled;
   }
   // A pin whose bit the fold refused (RB.9, error 18 already) must not define or configure the
   // whole port.
   const std::uint8_t kind = st.Operands[3] == nullptr ? static_cast<std::uint8_t>(kOtherWord) : OperandKind(*st.Operands[3]);
   if (st.ParamCount >= 4 && st.ParamText[4] == "." && (kind == kByteVar || kind == kWordVar)) {
     st.StatementHandled = true;
-    return;
+    return st.StatementHandled;
   }
   PinUnit unit;
-  if (!DefinePinName(st, unit)) return;
+  if (!DefinePinName(st, unit)) return st.StatementHandled;
   st.StatementHandled = true;
   ApplyConfiguration(st, unit);
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -156,12 +156,12 @@ int EmitTaskKernelStart(const CompilerState& st, CodeSink& sink) {
 
 }  // namespace
 
-void CompileProgramStatement(CompilerState& st) {
+bool CompileProgramStatement(CompilerState& st) {
   if (!st.FreqSet) ReportError(st, Err::kNoFreqSpecified, 0);
   if (st.Body.InSub) ReportError(st, Err::kNotValidInsideSub, 1);
   st.ProgramSeen = true;
-  if (st.ParamCount < 2 || st.ParamCount > 3) return;
-  if (RefuseCommaForName(st, 2)) return;
+  if (st.ParamCount < 2 || st.ParamCount > 3) return st.StatementHandled;
+  if (RefuseCommaForName(st, 2)) return st.StatementHandled;
 
   const bool twoWords = st.ParamCount == 2;
   const std::string option = twoWords ? std::string() : UpperCaseText(st.ParamText[3]);
@@ -182,6 +182,7 @@ void CompileProgramStatement(CompilerState& st) {
   sink.Line("  JMP @" + st.ParamText[2]);
   sink.Line("  ORG $+2  ; FOR DEBUGGER");
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

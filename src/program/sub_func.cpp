@@ -157,24 +157,25 @@ void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isT
 
 
 // name SUB [min [, max [, type1 ... type5]]]
-void CompileSubDeclaration(CompilerState& st) {
+bool CompileSubDeclaration(CompilerState& st) {
   std::optional<std::size_t> entry = NewRoutine(st, false);
-  if (!entry) return;
+  if (!entry) return st.StatementHandled;
   SubEntry& e = st.SubTable[*entry];
   // Without a constant least count nothing further is read.
   if (st.ParamCount > 2 && !ReadMinArgs(st, e, 3)) {
     EmitJumpTableEntry(st);
-    return;
+    return st.StatementHandled;
   }
   if (st.ParamCount > 4) ReadMaxArgs(st, e, 5);
   ReadArgTypes(st, *entry, 5);
   EmitJumpTableEntry(st);
+  return st.StatementHandled;
 }
 
 // name FUNC bytes [, min [, max [, type [, type1 ... type5]]]]
-void CompileFuncDeclaration(CompilerState& st) {
+bool CompileFuncDeclaration(CompilerState& st) {
   std::optional<std::size_t> entry = NewRoutine(st, true);
-  if (!entry) return;
+  if (!entry) return st.StatementHandled;
   SubEntry& e = st.SubTable[*entry];
   if (st.ParamCount > 2) {
     std::optional<std::int64_t> bytes = IntegerConstantValue(st, 3);
@@ -191,27 +192,29 @@ void CompileFuncDeclaration(CompilerState& st) {
   if (st.ParamCount > 8) e.FuncType = TypeWord(st, 9);
   ReadArgTypes(st, *entry, 9);
   EmitJumpTableEntry(st);
+  return st.StatementHandled;
 }
 
-void BeginSubBody(CompilerState& st) { BeginBody(st, false); }
-void BeginFuncBody(CompilerState& st) { BeginBody(st, true); }
+bool BeginSubBody(CompilerState& st) { BeginBody(st, false); return st.StatementHandled; }
+bool BeginFuncBody(CompilerState& st) { BeginBody(st, true); return st.StatementHandled; }
 
-void CompileEndSub(CompilerState& st) {
+bool CompileEndSub(CompilerState& st) {
   if (!st.Body.InSub || st.Body.InFunc) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
-    return;
+    return st.StatementHandled;
   }
   EmitReleaseAndReturn(st);
   st.Body.ReturnSeen = true;
   CloseBody(st);
+  return st.StatementHandled;
 }
 
 // A FUNC needs its own return only where its end can be reached: without any RETURN (warning
 // 3), or when a label followed the last RETURN or jump, as after a RETURN inside an IF block.
-void CompileEndFunc(CompilerState& st) {
+bool CompileEndFunc(CompilerState& st) {
   if (!st.Body.InSub || !st.Body.InFunc) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
-    return;
+    return st.StatementHandled;
   }
   if (!st.Body.ReturnSeen) {
     ReportWarning(st, Warn::kEndFuncWithoutReturn, 1);
@@ -220,43 +223,44 @@ void CompileEndFunc(CompilerState& st) {
     EmitReleaseAndReturn(st);
   }
   CloseBody(st);
+  return st.StatementHandled;
 }
 
 // STACK n: the stack in RAM for the locals of SUB, FUNC and TASK bodies, and its pointer, which
 // must lie in the global RAM below $10 so that every bank reaches it.
-void CompileStackDeclaration(CompilerState& st) {
+bool CompileStackDeclaration(CompilerState& st) {
   if (st.ParamCount != 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return st.StatementHandled;
   }
   std::optional<std::int64_t> n = IntegerConstantValue(st, 2);
   if (!n) {
     ReportError(st, Err::kConstantExpected, 2);
-    return;
+    return st.StatementHandled;
   }
   // A stack below two bytes holds no local worth the pointer; a negative size would take RAM
   // that does not exist.
   if (*n < 2) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   // A second stack would take RAM for names that exist already.
   if (FindSymbol(st, "__STACK") != nullptr) {
     ReportErrorText(st, Err::kDuplicateVariableName, "__STACK");
-    return;
+    return st.StatementHandled;
   }
   // Sizes beyond any RAM are kept within range; the allocation below refuses them.
   const std::int32_t size = static_cast<std::int32_t>(std::min<std::int64_t>(*n, INT32_MAX));
   st.Body.StackSize = size;
   if (st.IsSmallDevice() && size > kMaxSmallStack) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   std::int32_t address = 0;
   if (!AllocArrayDefault(st, size, address)) {
     ReportError(st, Err::kVariableExceedsRam, 0);
     st.StatementHandled = true;
-    return;
+    return st.StatementHandled;
   }
   AddArraySymbol(st, "__STACK", address, size);
   EmitLine(st, PadRight("__STACK", 15) + "  EQU  " + HexText(address));
@@ -264,13 +268,14 @@ void CompileStackDeclaration(CompilerState& st) {
   if (!AllocRamByte(st, pointer)) {
     ReportError(st, Err::kVariableExceedsRam, 0);
     st.StatementHandled = true;
-    return;
+    return st.StatementHandled;
   }
   if (pointer >= kFirstBankedAddress) ReportError(st, Err::kStackAfterVariables, 1);
   AddByteVarSymbol(st, "__STACKPTR", pointer);
   EmitLine(st, PadRight("__STACKPTR", 15) + "  EQU  " + HexText(pointer));
   st.Body.StackDeclared = true;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -300,13 +300,13 @@ constexpr TasksForm kTasksForms[] = {
 }  // namespace
 
 // name TASK [a , b]: the task's entry in the jump table through which _RunTasks calls it.
-void CompileTaskDeclaration(CompilerState& st) {
-  if (static_cast<int>(st.TaskTable.size()) >= kMaxTasks) return;
+bool CompileTaskDeclaration(CompilerState& st) {
+  if (static_cast<int>(st.TaskTable.size()) >= kMaxTasks) return st.StatementHandled;
   // A second entry of the same name would define its labels twice. (A SUB's name never gets
   // here: the line is taken as a call of the SUB.)
   if (FindTask(st, Word(st, 1)) != 0) {
     ReportError(st, Err::kDuplicateVariableName, 1);
-    return;
+    return st.StatementHandled;
   }
   TaskEntry e;
   e.Name = Cut(UpperCaseText(Word(st, 1)), 32);
@@ -315,36 +315,38 @@ void CompileTaskDeclaration(CompilerState& st) {
   EmitLine(st, "__" + Word(st, 1) + ":");
   EmitLine(st, "  JMP @" + Word(st, 1));
   st.StatementHandled = true;
-  if (st.ParamCount <= 2) return;
+  if (st.ParamCount <= 2) return st.StatementHandled;
   CheckDeclarationValue(st, 3);
   if (st.ParamCount == 5 && Word(st, 4) == ",") {
     CheckDeclarationValue(st, 5);
   } else {
     ReportError(st, Err::kSyntaxError, 0);
   }
+  return st.StatementHandled;
 }
 
 // TASK name: opens the task's body.
-void BeginTaskBody(CompilerState& st) {
+bool BeginTaskBody(CompilerState& st) {
   if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
-    return;
+    return st.StatementHandled;
   }
   SaveSymbolCount(st);
   st.Symbols.LocalBitIndex = 0;
   if (FindTask(st, Word(st, 2)) == 0) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   OpenBody(st, Word(st, 2), false, true);
+  return st.StatementHandled;
 }
 
 // ENDTASK: the task returns to _RunTasks unless its end cannot be reached (a RETURN or a jump
 // with no label after it).
-void CompileEndTask(CompilerState& st) {
+bool CompileEndTask(CompilerState& st) {
   if (!st.Body.InSub || !st.Body.InTask) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
-    return;
+    return st.StatementHandled;
   }
   if (!st.Body.ReturnSeen || !st.Flow.Unreachable) {
     CodeSink sink = CodeSink::Writing(st);
@@ -358,42 +360,44 @@ void CompileEndTask(CompilerState& st) {
   st.Body.InTask = false;
   st.Body.LocalBytes = 0;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void CompileTasksStatement(CompilerState& st) {
+bool CompileTasksStatement(CompilerState& st) {
   st.StatementHandled = true;
   if (!st.IsBigDevice()) {
     ReportError(st, Err::kNotAllowedOnDevice, 0);
-    return;
+    return st.StatementHandled;
   }
   if (st.ParamCount < 2) {
     ReportError(st, Err::kSyntaxError, 0);
-    return;
+    return st.StatementHandled;
   }
   for (const TasksForm& form : kTasksForms) {
     if (EqualsUpper(Word(st, 2), form.name)) {
       form.compile(st);
-      return;
+      return st.StatementHandled;
     }
   }
   ReportError(st, Err::kInvalidParameter, 2);
+  return st.StatementHandled;
 }
 
 // PAUSETICKS ticks: waits until the kernel's tick counter has advanced by ticks (up to 65535).
-void CompilePauseTicksStatement(CompilerState& st) {
+bool CompilePauseTicksStatement(CompilerState& st) {
   st.StatementHandled = true;
   if (!st.IsBigDevice()) {
     ReportError(st, Err::kNotAllowedOnDevice, 0);
-    return;
+    return st.StatementHandled;
   }
   if (st.ParamCount != 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return st.StatementHandled;
   }
   // The tick counter lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
   if (!st.Tasks.TasksDeclared) {
     ReportError(st, Err::kInvalidParameter, 1);
-    return;
+    return st.StatementHandled;
   }
   CodeSink sink = CodeSink::Writing(st);
   bool wide = false;
@@ -413,7 +417,7 @@ void CompilePauseTicksStatement(CompilerState& st) {
       std::optional<std::int64_t> ticks = IntegerConstantValue(st, 2);
       if (!ticks || *ticks < 0 || *ticks > kMaxTaskTicks) {
         ReportError(st, Err::kInvalidParameter, 2);
-        return;
+        return st.StatementHandled;
       }
       wide = Op(st, 2).OperandValue() > 255;
       if (wide) {
@@ -449,6 +453,7 @@ void CompilePauseTicksStatement(CompilerState& st) {
     sink.Line("  CJB __kMisr_Timer,__PARAM1,@$-5");
   }
   RestoreBank(st, sink);
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

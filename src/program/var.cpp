@@ -535,8 +535,8 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
 
 }  // namespace
 
-void CompileVarDeclaration(CompilerState& st) {
-  if (ReportReservedVariableName(st)) return;
+bool CompileVarDeclaration(CompilerState& st) {
+  if (ReportReservedVariableName(st)) return st.StatementHandled;
   const std::string name = Word(st, 1);
   const std::string form = UpperCaseText(Word(st, 3));
   if (form == "BIT") {
@@ -548,6 +548,7 @@ void CompileVarDeclaration(CompilerState& st) {
   } else {
     DeclareAlias(st, name);
   }
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -97,81 +97,84 @@ void SetBankConstant(CompilerState& st, const std::string& text, std::int32_t va
 
 }  // namespace
 
-void CompileRemStatement(CompilerState& st) { EmitFixed(st, "  "); }
+bool CompileRemStatement(CompilerState& st) { EmitFixed(st, "  "); return st.StatementHandled; }
 
-void CompileIrcCalStatement(CompilerState& st) {
+bool CompileIrcCalStatement(CompilerState& st) {
   // The directive itself, as the user wrote it, on a line of its own between the two lines
   // that keep the assembler quiet about it. Taken first: the first line consumes SourceLine.
   std::string directive = SourceLineWithoutComment(st.SourceLine);
   EmitLine(st, " LIST Q=2");
   EmitLine(st, directive);
   EmitFixed(st, " LIST Q=-2");
+  return st.StatementHandled;
 }
 
-void CompileBreakStatement(CompilerState& st) { EmitFixed(st, "  BREAK"); }
-void CompileSleepStatement(CompilerState& st) { EmitFixed(st, "  SLEEP"); }
-void CompileResetWdtStatement(CompilerState& st) { EmitFixed(st, "  CLR !WDT"); }
-void CompileNopStatement(CompilerState& st) { EmitFixed(st, "  NOP"); }
+bool CompileBreakStatement(CompilerState& st) { EmitFixed(st, "  BREAK"); return st.StatementHandled; }
+bool CompileSleepStatement(CompilerState& st) { EmitFixed(st, "  SLEEP"); return st.StatementHandled; }
+bool CompileResetWdtStatement(CompilerState& st) { EmitFixed(st, "  CLR !WDT"); return st.StatementHandled; }
+bool CompileNopStatement(CompilerState& st) { EmitFixed(st, "  NOP"); return st.StatementHandled; }
 
-void CompileAddressStatement(CompilerState& st) {
+bool CompileAddressStatement(CompilerState& st) {
   if (st.ParamCount != 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return st.StatementHandled;
   }
   if (WordKind(st, 2) != kConstant) {
     ReportError(st, Err::kConstantExpected, 2);
-    return;
+    return st.StatementHandled;
   }
   if (!st.ParamPrefix[2].empty()) {
     // "-" or "~" before the address would be lost in the ORG line.
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   EmitFixed(st, "ORG " + st.Operands[2]->OperandText());
+  return st.StatementHandled;
 }
 
-void CompileWatchStatement(CompilerState& st) {
+bool CompileWatchStatement(CompilerState& st) {
   if (st.ParamCount == 1) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   const std::uint8_t kind = WordKind(st, 2);
   if (st.ParamCount >= 3) {
     // The user wrote the whole directive.
     if (kind == kOtherWord) {
       ReportError(st, Err::kInvalidParameter, 1);
-      return;
+      return st.StatementHandled;
     }
     EmitFixed(st, SourceLineWithoutComment(st.SourceLine));
-    return;
+    return st.StatementHandled;
   }
   if (kind == kOtherWord) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   const Operand& x = *st.Operands[2];
   switch (kind) {
     case kWordVar:
       EmitFixed(st, "  WATCH " + x.OperandText() + ",16,UDEC");
-      return;
+      return st.StatementHandled;
     case kByteVar:
       EmitFixed(st, "  WATCH " + x.OperandText() + ",8,UDEC");
-      return;
+      return st.StatementHandled;
     case kBitVar:
     case kArrayBit:
       EmitFixed(st, "  WATCH " + x.OperandText() + ",1,UDEC");
-      return;
+      return st.StatementHandled;
     case kArray:
       EmitWatchOfArray(st, x);
       st.StatementHandled = true;
-      return;
+      return st.StatementHandled;
     default:
       ReportError(st, Err::kInvalidParameter, 2);
-      return;
+      return st.StatementHandled;
   }
+  return st.StatementHandled;
 }
 
-void CompileBankStatement(CompilerState& st) {
+bool CompileBankStatement(CompilerState& st) {
   if (st.ParamCount == 1) {
     if (st.IsBigDevice()) {
       SetBankConstant(st, "$10", 16);
@@ -180,22 +183,22 @@ void CompileBankStatement(CompilerState& st) {
     }
     Written(st, RestoreBank);
     st.StatementHandled = true;
-    return;
+    return st.StatementHandled;
   }
   if (st.ParamCount > 3) {
     ReportError(st, Err::kInvalidParameter, 0);
-    return;
+    return st.StatementHandled;
   }
   const bool noCode = st.ParamCount == 3;
   if (noCode && !EqualsUpper(st.ParamText[3], "NOCODE")) {
     ReportError(st, Err::kInvalidParameter, 3);
-    return;
+    return st.StatementHandled;
   }
   const std::uint8_t kind = WordKind(st, 2);
   if (kind == kOtherWord || !st.ParamPrefix[2].empty()) {
     // A prefix: the bank select writes the operand's text alone; "-" or "~" would be lost.
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return st.StatementHandled;
   }
   Operand& x = *st.Operands[2];
   switch (kind) {
@@ -213,7 +216,7 @@ void CompileBankStatement(CompilerState& st) {
       break;
     default:
       ReportError(st, Err::kInvalidParameter, 2);
-      return;
+      return st.StatementHandled;
   }
   if (noCode) {
     EmitLine(st, "");
@@ -221,6 +224,7 @@ void CompileBankStatement(CompilerState& st) {
     Written(st, RestoreBank);
   }
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
 }  // namespace vortel
