@@ -16,6 +16,7 @@
 #include "core/output.hpp"
 #include "core/stack_release.hpp"
 #include "core/symbols.hpp"
+#include "program/sub_func.hpp"
 #include "program/tasks.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
@@ -205,13 +206,7 @@ bool CompileInterruptSub(CompilerState& st) {
   }
   SaveSymbolCount(st);
   st.Symbols.LocalBitIndex = 0;
-  st.Body.InSub = true;
-  st.Body.InFunc = false;
-  st.Body.InTask = false;
-  st.Body.InInterruptSub = true;
-  st.Body.LocalBytes = 0;
-  st.Body.ReturnSeen = false;
-  st.Flow.Unreachable = false;
+  EnterBody(st, false, false, true);
   // The line then reads INTERRUPT followed by its options.
   RemoveWord(st, 1);
   CompileInterruptStatement(st);

@@ -144,14 +144,19 @@ void CloseBody(CompilerState& st) {
 
 }  // namespace
 
-void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isTask) {
-  EmitLine(st, label + ":");
+void EnterBody(CompilerState& st, bool isFunc, bool isTask, bool isInterrupt) {
   st.Body.InSub = true;
   st.Body.InFunc = isFunc;
   st.Body.InTask = isTask;
+  st.Body.InInterruptSub = isInterrupt;
   st.Body.LocalBytes = 0;
   st.Body.ReturnSeen = false;
-  st.Flow.Unreachable = false;
+  st.Flow.Unreachable = false;  // a body's start is reached by its calls
+}
+
+void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isTask) {
+  EmitLine(st, label + ":");
+  EnterBody(st, isFunc, isTask, false);
   st.StatementHandled = true;
 }
 
