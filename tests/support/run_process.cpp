@@ -1,18 +1,17 @@
-#include "run_process.hpp"
+#include "support/run_process.hpp"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
-#include "sx_program.hpp"
+namespace vortel::testing {
 
-namespace sxbench {
-
-ProcessResult run_process(const std::string& exe, const std::vector<std::string>& args,
-                          const std::string& folder) {
+ProcessResult RunProcess(const std::string& exe, const std::vector<std::string>& args, const std::string& folder) {
   const std::string output_path = folder + "/.console";
   std::vector<std::string> strings{exe};
   strings.insert(strings.end(), args.begin(), args.end());
@@ -21,7 +20,7 @@ ProcessResult run_process(const std::string& exe, const std::vector<std::string>
   argv.push_back(nullptr);
 
   pid_t pid = fork();
-  if (pid < 0) throw BenchError("cannot start " + exe);
+  if (pid < 0) throw std::runtime_error("cannot start " + exe);
   if (pid == 0) {
     int in = open("/dev/null", O_RDONLY);
     int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -33,18 +32,18 @@ ProcessResult run_process(const std::string& exe, const std::vector<std::string>
     _exit(127);
   }
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) throw BenchError("lost the process of " + exe);
+  if (waitpid(pid, &status, 0) < 0) throw std::runtime_error("lost the process of " + exe);
 
   ProcessResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream file(output_path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  result.output = text.str();
-  if (WIFEXITED(status) && result.exit_code == 127) {
-    throw BenchError("cannot execute " + exe + "\n" + result.output);
+  {
+    std::ifstream file(output_path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    result.output = text.str();
   }
+  std::remove(output_path.c_str());
   return result;
 }
 
-}  // namespace sxbench
+}  // namespace vortel::testing
