@@ -14,26 +14,9 @@
 #include "core/state.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "support/chips.hpp"
 
 namespace vortel::testing {
-
-struct Chip {
-  const char* name;         // for messages and the DEVICE line
-  DeviceKind kind;
-  std::int32_t param1;      // address of __PARAM1; __PARAM2..5 follow
-  const char* bankText;     // the bank constant DEVICE makes
-  std::int32_t bankValue;
-};
-
-inline constexpr Chip kSX18{"SX18", DeviceKind::kSX18, 0x07, "$00", 0x00};
-inline constexpr Chip kSX20{"SX20", DeviceKind::kSX20, 0x07, "$00", 0x00};
-inline constexpr Chip kSX28{"SX28", DeviceKind::kSX28, 0x08, "$00", 0x00};
-inline constexpr Chip kSX48{"SX48", DeviceKind::kSX48, 0x0A, "$10", 0x10};
-inline constexpr Chip kSX52{"SX52", DeviceKind::kSX52, 0x0A, "$10", 0x10};
-// The two chips every generator is proved on: a small one and a big one.
-inline constexpr Chip kChips[] = {kSX28, kSX52};
-
-inline bool IsBig(const Chip& chip) { return IsBigDevice(chip.kind); }
 
 class CodeRig {
  public:
