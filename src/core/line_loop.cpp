@@ -176,7 +176,7 @@ void CompileLines(CompilerState& st, const std::string& fullPath, platform::Line
       ++st.LineNo;
       ++st.LinesRead;
       st.SourceLine = line;
-      st.LineBuf = std::move(line);
+      st.LineBuf.assign(line);  // both buffers keep their capacity for the next line
       if (st.ConsoleMode == 0) {
         std::string number = std::to_string(st.LinesRead);
         if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');

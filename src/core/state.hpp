@@ -154,6 +154,7 @@ struct CompilerState {
   std::int32_t ErrorLine = -1;
   std::string SourceLine;
   std::string LineBuf;
+  std::string EmitBuffer;  // EmitLine builds each output line here, reusing its capacity
   std::string CurrentSourceFile;
   bool StatementHandled = false;
   bool AsmBlock = false;
