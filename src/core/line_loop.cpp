@@ -12,6 +12,7 @@
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "core/tokenizer.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -98,6 +99,7 @@ void AsmBlockLine(CompilerState& st) {
 
 void ReportOpenFor(CompilerState& st) {
   if (st.ForDepth() > 0) {
+    MarkWordUsed(st, 1);
     st.ParamText[1] = st.Flow.ForStack.front().ControlText;
     ReportError(st, Err::kForWithoutNext, 1);
   }
@@ -106,12 +108,15 @@ void ReportOpenFor(CompilerState& st) {
 }  // namespace
 
 void ReleaseLineOperands(CompilerState& st) {
-  for (std::size_t i = 0; i <= kCommentSlot; ++i) {
+  auto release = [&st](std::size_t i) {
     if (st.OperandOwned[i] != 0) {
       st.Operands[i] = st.Temp;
       st.OperandOwned[i] = 0;
     }
-  }
+  };
+  const auto used = static_cast<std::size_t>(WordSlotsInUse(st));
+  for (std::size_t i = 0; i <= used; ++i) release(i);
+  release(kCommentSlot);
   st.LineOperands.clear();
 }
 

@@ -164,6 +164,12 @@ struct CompilerState {
 
   // --- the word table of the current line ---
   int ParamCount = 0;
+  // The highest slot below the comment slot that the current line may have written (see
+  // MarkWordUsed): the next line resets the table only that far.
+  int WordSlotsUsed = 0;
+  // The placeholder the slots beyond WordSlotsUsed point at; when Temp is another, the next reset
+  // visits every slot.
+  const Operand* WordTableTemp = nullptr;
   std::array<std::string, 129> ParamText;
   std::array<std::string, 129> ParamPrefix;
   std::array<Operand*, 129> Operands{};

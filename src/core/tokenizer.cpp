@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/symbols.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -107,6 +108,7 @@ class Splitter {
   void Advance() {
     if (st_.ParamCount < kMaxWords) {
       ++st_.ParamCount;
+      MarkWordUsed(st_, st_.ParamCount);
     } else {
       capped_ = true;
     }
@@ -175,13 +177,22 @@ bool IsTwoCharOperator(char a, char b) {
 }
 
 void TokenizeFirstHalf(CompilerState& st) {
-  st.ParamCount = 0;
-  for (std::size_t i = 0; i <= kCommentSlot; ++i) {
+  // Only the slots the last line used need a reset; the rest are still clean.
+  auto reset = [&st](std::size_t i) {
     st.ParamText[i].clear();
     st.ParamPrefix[i].clear();
     st.OperandOwned[i] = 0;
     st.Operands[i] = st.Temp;
+  };
+  std::size_t used = static_cast<std::size_t>(WordSlotsInUse(st));
+  if (st.WordTableTemp != st.Temp) {
+    used = kMaxWords;
+    st.WordTableTemp = st.Temp;
   }
+  for (std::size_t i = 0; i <= used; ++i) reset(i);
+  reset(kCommentSlot);
+  st.ParamCount = 0;
+  st.WordSlotsUsed = 0;
   std::string& line = st.LineBuf;
   bool inQuotes = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
