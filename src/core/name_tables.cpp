@@ -7,9 +7,8 @@ namespace vortel {
 namespace {
 template <typename Table, typename NameOf>
 int FindIn(const Table& table, std::string_view name, NameOf nameOf) {
-  std::string key = UpperCaseText(name);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (nameOf(table[i]) == key) return static_cast<int>(i) + 1;
+    if (EqualsUpper(name, nameOf(table[i]))) return static_cast<int>(i) + 1;
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "core/operands.hpp"
 #include "core/platform.hpp"
+#include "core/text.hpp"
 
 namespace vortel {
 
@@ -45,7 +46,7 @@ struct SymbolTable {
   std::vector<std::unique_ptr<Operand>> Storage;
   std::vector<Operand*> List;  // the symbols in declaration order; SymbolCount = List.size()
   // Upper-cased full name -> positions in List, newest last.
-  std::unordered_map<std::string, std::vector<int>> Index;
+  std::unordered_map<std::string, std::vector<int>, NoCaseHash, NoCaseEqual> Index;
   int SavedSymbolCount = 0;
   Operand* CurrentBank = nullptr;
   std::array<std::uint8_t, 256> RamFree{};
