@@ -201,7 +201,7 @@ void TokenizeFirstHalf(CompilerState& st) {
       inQuotes = !inQuotes;
       if (i + 1 < line.size() && line[i + 1] == '"') ++i;
     } else if (c == '\'' && !inQuotes) {
-      st.ParamText[kCommentSlot] = line.substr(i, kWordCap);
+      st.ParamText[kCommentSlot].assign(line, i, kWordCap);
       line.resize(i);
       break;
     }
@@ -210,7 +210,7 @@ void TokenizeFirstHalf(CompilerState& st) {
   line.resize(end == std::string::npos ? 0 : end + 1);
   std::size_t begin = line.find_first_not_of(" \t");
   if (begin == std::string::npos) begin = line.size();
-  st.ParamText[0] = line.substr(0, std::min(begin, kWordCap));
+  st.ParamText[0].assign(line, 0, std::min(begin, kWordCap));
   line.erase(0, begin);
 }
 
