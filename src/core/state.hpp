@@ -181,6 +181,9 @@ struct CompilerState {
 
   // --- symbols and name tables ---
   SymbolTable Symbols;
+  // The reserved-word files read so far, by path: how many of a file's lines spell each name.
+  std::unordered_map<std::string, std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual>>
+      ReservedNameFiles;
   std::vector<TextSubstitution> TextSubstitutions;
   std::vector<SubEntry> SubTable;        // SubCount = SubTable.size()
   std::vector<TaskEntry> TaskTable;      // TaskCount = TaskTable.size()
