@@ -43,6 +43,10 @@ class Splitter {
     st_.ParamCount = 1;
     bool inQuotes = false;
     while (!AtEnd()) {
+      if (!inQuotes && TakeOrdinaryRun()) {
+        if (AtEnd()) EndOfLine();
+        continue;
+      }
       char c = Peek(0);
       std::string& word = Word();
       if (inQuotes) {
@@ -103,6 +107,20 @@ class Splitter {
   }
 
   std::string& Word() { return st_.ParamText[static_cast<std::size_t>(st_.ParamCount)]; }
+
+  // Outside quotes, a run of characters of the line itself (no put-back text pending) that are
+  // neither delimiters nor quotes only grows the current word: it is taken in one piece, as the
+  // loop would take it one character at a time. False when there is no such run here.
+  bool TakeOrdinaryRun() {
+    if (frontPos_ < front_.size()) return false;
+    std::size_t end = pos_;
+    while (end < line_.size() && line_[end] != '"' && !IsDelimiter(line_[end])) ++end;
+    if (end == pos_) return false;
+    std::string& word = Word();
+    if (word.size() < kWordCap) word.append(line_, pos_, std::min(end - pos_, kWordCap - word.size()));
+    pos_ = end;
+    return true;
+  }
 
   // Every further word goes into word 127 once it is full of words.
   void Advance() {
