@@ -206,7 +206,9 @@ std::span<const std::uint8_t> RowsFor(int word, std::string_view text) {
   const std::size_t b = Bucket(word, first);
   const std::uint8_t* begin = kIndex.data() + kBucketStart[b];
   const std::uint8_t* end = kIndex.data() + kBucketStart[b + 1];
-  while (begin != end && !EqualsUpper(text, kRows[*begin].keyword)) ++begin;
+  while (begin != end && (kRows[*begin].keyword.size() != text.size() ||
+                          !EqualsUpper(text, kRows[*begin].keyword)))
+    ++begin;
   const std::uint8_t* last = begin;
   while (last != end && kRows[*last].keyword == kRows[*begin].keyword) ++last;
   return {begin, last};

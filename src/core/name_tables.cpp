@@ -8,7 +8,8 @@ namespace {
 template <typename Table, typename NameOf>
 int FindIn(const Table& table, std::string_view name, NameOf nameOf) {
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (EqualsUpper(name, nameOf(table[i]))) return static_cast<int>(i) + 1;
+    const std::string& entry = nameOf(table[i]);
+    if (entry.size() == name.size() && EqualsUpper(name, entry)) return static_cast<int>(i) + 1;
   }
   return 0;
 }
