@@ -55,7 +55,7 @@ void RemoveWord(CompilerState& st, int j) {
 void InsertWord(CompilerState& st, int j, const std::string& text) {
   if (j < 1) return;
   int count = std::min(st.ParamCount + 1, kMaxWords);
-  MarkWordUsed(st, count);
+  MarkWordUsed(st, std::max(count, j));  // j may lie past the end
   for (int k = count; k > j; --k) {
     auto a = static_cast<std::size_t>(k);
     st.ParamText[a] = st.ParamText[a - 1];
