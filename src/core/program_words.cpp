@@ -1,5 +1,6 @@
 #include "core/program_words.hpp"
 
+#include <array>
 #include <cstddef>
 
 namespace vortel {
@@ -11,7 +12,7 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) {
+inline std::string_view Trim(std::string_view s) {
   std::size_t b = 0;
   while (b < s.size() && IsBlank(s[b])) ++b;
   std::size_t e = s.size();
@@ -19,20 +20,27 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+// The characters that can end a comment-free stretch of a line: quotes and ";".
+constexpr std::array<bool, 256> kCommentOrQuote = [] {
+  std::array<bool, 256> t{};
+  t[static_cast<unsigned char>('\'')] = true;
+  t[static_cast<unsigned char>('"')] = true;
+  t[static_cast<unsigned char>(';')] = true;
+  return t;
+}();
+
 // The line without its ";" comment (a ";" inside quotes does not start one).
 std::string_view StripComment(std::string_view s) {
-  char quote = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (c == ';') {
-      return s.substr(0, i);
-    }
+  std::size_t i = 0;
+  for (;;) {
+    while (i < s.size() && !kCommentOrQuote[static_cast<unsigned char>(s[i])]) ++i;
+    if (i == s.size()) return s;
+    const char c = s[i];
+    if (c == ';') return s.substr(0, i);
+    const std::size_t close = s.find(c, i + 1);
+    if (close == std::string_view::npos) return s;
+    i = close + 1;
   }
-  return s;
 }
 
 // Walks the comma-separated operands of an instruction: commas inside quotes or parentheses do
