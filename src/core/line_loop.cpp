@@ -19,8 +19,9 @@ namespace vortel {
 namespace {
 
 std::size_t FirstNonBlank(const std::string& s) {
-  std::size_t p = s.find_first_not_of(" \t");
-  return p == std::string::npos ? s.size() : p;
+  std::size_t p = 0;
+  while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+  return p;
 }
 
 bool StartsWithUpper(const std::string& s, std::size_t p, std::string_view literal) {

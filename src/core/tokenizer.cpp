@@ -214,6 +214,8 @@ void TokenizeFirstHalf(CompilerState& st) {
   std::string& line = st.LineBuf;
   bool inQuotes = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
+    while (i < line.size() && line[i] != '"' && line[i] != '\'') ++i;  // nothing else matters here
+    if (i == line.size()) break;
     char c = line[i];
     if (c == '"') {
       inQuotes = !inQuotes;
@@ -224,10 +226,12 @@ void TokenizeFirstHalf(CompilerState& st) {
       break;
     }
   }
-  std::size_t end = line.find_last_not_of(" \t");
-  line.resize(end == std::string::npos ? 0 : end + 1);
-  std::size_t begin = line.find_first_not_of(" \t");
-  if (begin == std::string::npos) begin = line.size();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t end = line.size();
+  while (end > 0 && blank(line[end - 1])) --end;
+  line.resize(end);
+  std::size_t begin = 0;
+  while (begin < line.size() && blank(line[begin])) ++begin;
   st.ParamText[0].assign(line, 0, std::min(begin, kWordCap));
   line.erase(0, begin);
 }
