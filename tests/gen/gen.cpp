@@ -288,7 +288,8 @@ std::optional<int> ReadByte(Env& e, const std::string& text) {
   return std::nullopt;
 }
 
-// Whether a copy from this source keeps the work registers (no element load, no W trick).
+// Whether a copy from this source keeps the work registers __PARAMn (no element load, no W
+// trick); W itself may carry any copy's value.
 bool PlainSource(Env& e, const std::string& text) {
   Operand o = Parse(text);
   if (o.indexed || Upper(o.base) == "W") return false;
@@ -382,6 +383,10 @@ void Call(Env& e, const std::string& name, const std::vector<std::string>& args)
   for (const std::string& v : r->returns) {
     Operand o = Parse(v);
     const Sym* s = o.number ? nullptr : e.find(o.base);
+    if (s != nullptr && s->kind == Sym::K::Local && s->local_bytes == 2 && o.prefix == 0 && o.bit < 0 && !o.indexed) {
+      ret.insert(ret.end(), {0, 0});  // a local word: both bytes of the cleared stack
+      continue;
+    }
     if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
       bool ok = false;
       long c = ConstValue(e, o, ok);
@@ -389,6 +394,11 @@ void Call(Env& e, const std::string& name, const std::vector<std::string>& args)
       if (o.prefix == '~') c = ~c;
       ret.push_back(static_cast<int>(c & 0xFF));
       if (c < 0 || c > 255) ret.push_back(static_cast<int>((c >> 8) & 0xFF));
+      continue;
+    }
+    if (s != nullptr && s->kind == Sym::K::Word && o.prefix == 0 && o.bit < 0) {
+      ret.push_back(e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)]);
+      ret.push_back(e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off + 1)]);
       continue;
     }
     auto b = ReadByte(e, v);
@@ -426,13 +436,9 @@ void EvalCopy(Env& e, const Stmt& s) {
   }
   if (!v) return;
   bool plain = mr.first < 0 && PlainSource(e, src) && Upper(dst) != "W" && ModeRegister(dst, e.prog->big()).first < 0;
-  std::optional<int> keepW = e.w;
   auto keepParams = e.params;
   e.clobber();
-  if (plain) {
-    e.params = keepParams;
-    e.w = keepW;
-  }
+  if (plain) e.params = keepParams;
   WriteByte(e, dst, *v);
 }
 std::string RenderCopy(const Stmt& s) { return "  " + s.words[0] + " = " + s.words[1]; }
@@ -652,7 +658,7 @@ std::vector<std::string> Arguments(GenCtx& g, const Routine& r, std::vector<Stmt
   bool w_used = false;
   while (bytes < want) {
     int room = want - bytes;
-    int k = g.rng.below(6);
+    int k = g.rng.below(7);
     if (k == 0 && room >= 2 && !r.byte_typed && !g.words.empty()) {
       args.push_back(g.rng.pick(g.words));
       bytes += 2;
@@ -661,10 +667,16 @@ std::vector<std::string> Arguments(GenCtx& g, const Routine& r, std::vector<Stmt
       args.push_back(v < 0 ? "-" + std::to_string(-v) : NumberText(g.rng, v));
       bytes += 2;
     } else if (k == 2 && !g.byte_srcs.empty()) {
-      args.push_back(g.rng.pick(g.byte_srcs));
+      args.push_back(BytePrefix(g.rng) + g.rng.pick(g.byte_srcs));
       ++bytes;
     } else if (k == 3 && !g.bits.empty()) {
-      args.push_back(g.rng.pick(g.bits));
+      args.push_back(BytePrefix(g.rng) + g.rng.pick(g.bits));
+      ++bytes;
+    } else if (k == 5 && !g.arrays.empty() && g.rng.chance(60)) {
+      // An element with a constant index: a variable index would need a statement before the
+      // call, between a W argument's setting and the call.
+      const auto& a = g.rng.pick(g.arrays);
+      args.push_back(a.first + "(" + std::to_string(g.rng.below(a.second)) + ")");
       ++bytes;
     } else if (k == 4 && !w_used && args.empty() && g.rng.chance(50)) {
       // W goes first: setting it is the statement before the call.
@@ -694,10 +706,13 @@ bool ProduceCall(GenCtx& g, std::vector<Stmt>& out) {
   std::vector<Stmt> pre;
   std::vector<std::string> args = Arguments(g, r, pre);
   if (r.kind == Routine::Kind::Func && !g.byte_dsts.empty() && g.rng.chance(60)) {
-    Stmt s{kFuncAssign, {g.rng.pick(g.byte_dsts), r.name}};
+    // The result into a byte, or into W and from there into a byte.
+    const bool toW = g.rng.chance(25);
+    Stmt s{kFuncAssign, {toW ? "W" : g.rng.pick(g.byte_dsts), r.name}};
     s.words.insert(s.words.end(), args.begin(), args.end());
     out.insert(out.end(), pre.begin(), pre.end());
     out.push_back(s);
+    if (toW) out.push_back(Stmt{kCopy, {g.rng.pick(g.byte_dsts), BytePrefix(g.rng) + "W"}});
     return true;
   }
   Stmt s{kCall, {r.kind == Routine::Kind::Label || g.rng.chance(30) ? "GOSUB" : "", r.name}};
@@ -740,6 +755,18 @@ const std::vector<StatementRow>& Rows() {
   return rows;
 }
 
+// The work-register bytes that a routine's RETURN fills.
+int ReturnBytes(const GenCtx& g, const Routine& r) {
+  int n = 0;
+  for (const std::string& v : r.returns) {
+    bool ok = false;
+    long c = ParseNumber(v, ok);
+    bool word = std::find(g.words.begin(), g.words.end(), v) != g.words.end() || (ok && c > 255);
+    n += word ? 2 : 1;
+  }
+  return std::min(n, 5);
+}
+
 void DrawStatements(GenCtx& g, int count, std::vector<Stmt>& out) {
   const auto& rows = Rows();
   int total = 0;
@@ -764,7 +791,7 @@ void DrawStatements(GenCtx& g, int count, std::vector<Stmt>& out) {
       for (const Routine& x : g.p.routines) {
         if (x.name == made.back().words[1]) r = &x;
       }
-      g.params_known = r != nullptr ? static_cast<int>(std::min<std::size_t>(r->returns.size(), 1)) : 0;
+      g.params_known = r != nullptr ? ReturnBytes(g, *r) : 0;
       g.cnt_known = false;
     } else if (i != 7) {
       g.params_known = 0;
@@ -811,6 +838,7 @@ Program generate(uint64_t seed) {
   auto name = [&](const char* stem) { return std::string(stem) + std::to_string(n++); };
 
   int arrays_bytes = 0;
+  bool has_pair = false;
   int decls = rng.range(3, 12);
   for (int i = 0; i < decls; ++i) {
     int k = rng.below(100);
@@ -835,15 +863,22 @@ Program generate(uint64_t seed) {
       if (bits_in_byte == 0) ++scalar_bytes;
       bits_in_byte = (bits_in_byte + 1) % 8;
       g.bits.push_back(dcl.name);
-    } else if (k < 62 && arrays_bytes < 40) {
-      static const std::vector<int> kSizes = {1, 2, 3, 4, 8, 16, 17, 20};
+    } else if (k < 62 && arrays_bytes < (has_pair ? 40 : p.big() ? 150 : 48)) {
+      // Without a placed pair (which must stay clear of them) the arrays may fill most banks.
+      static const std::vector<int> kSizes = {1, 2, 3, 4, 8, 16, 17, 20, 31, 40};
       dcl.kind = Decl::Kind::Array;
       dcl.name = name("va");
       dcl.size = rng.pick(kSizes);
+      if (arrays_bytes + dcl.size > (has_pair ? 40 : p.big() ? 150 : 48)) continue;
+      // The placement options: all the same to the program's meaning.
+      static const std::vector<std::string> kOptions = {"", "", "", " BANK", " SPAN", " ALIGN", " ALIGN SPAN"};
+      dcl.options = rng.pick(kOptions);
+      // BANK and ALIGN keep the array within one bank: no more than 16 bytes.
+      if (dcl.size > 16 && dcl.options != " SPAN" && dcl.options != " ALIGN SPAN") dcl.options = "";
       arrays_bytes += dcl.size;
       g.arrays.push_back({dcl.name, dcl.size});
-    } else if (k < 66 && std::none_of(p.decls.begin(), p.decls.end(),
-                                      [](const Decl& x) { return x.kind == Decl::Kind::PlacedPair; })) {
+    } else if (k < 66 && !has_pair && arrays_bytes <= 40) {
+      has_pair = true;
       // A pair placed at the end of a bank window: its second byte is in the next one.
       dcl.kind = Decl::Kind::PlacedPair;
       dcl.name = name("vp");
@@ -968,14 +1003,24 @@ Program generate(uint64_t seed) {
     DrawStatements(g, rng.range(0, 4), rest);
     r.body.insert(r.body.end(), rest.begin(), rest.end());
     if (r.kind == Routine::Kind::Func || (r.kind == Routine::Kind::Sub && rng.chance(40))) {
-      std::vector<Stmt> scratch;
       int v = rng.below(4);
+      if (v == 2 && g.locals.empty()) v = 3;
       std::string value;
       if (v == 0 && !g.byte_srcs.empty()) value = rng.pick(g.byte_srcs);
       else if (v == 1 && !g.bits.empty()) value = (rng.chance(30) ? "~" : "") + rng.pick(g.bits);
       else if (v == 2 && !g.locals.empty()) value = rng.pick(g.locals);
       else value = std::to_string(rng.below(256));
       r.returns.push_back(value);
+      // A SUB may give more values, words among them, in the work registers that follow.
+      // At most four bytes in all (a local may be a word: it comes alone).
+      int more = r.kind == Routine::Kind::Sub && v != 2 ? rng.range(0, 2) : 0;
+      for (int j = 0; j < more; ++j) {
+        std::string extra = !g.words.empty() && rng.chance(50) ? rng.pick(g.words)
+                            : !g.byte_srcs.empty()           ? BytePrefix(rng) + rng.pick(g.byte_srcs)
+                                                             : std::to_string(rng.below(256));
+        r.returns.push_back(extra);
+        if (ReturnBytes(g, r) > 4) r.returns.pop_back();
+      }
     }
   }
   g.in_routine = false;
@@ -1000,11 +1045,29 @@ Program generate(uint64_t seed) {
       p.decls.push_back(dcl);
       isr_vars.push_back(dcl.name);
     }
+    // An array that only the handler reads (through FSR and the work registers, which the
+    // handler's save must keep for the main code).
+    std::string isr_array;
+    if (rng.chance(50)) {
+      Decl dcl;
+      dcl.kind = Decl::Kind::Array;
+      dcl.name = "ia" + std::to_string(n++);
+      dcl.size = rng.range(1, 17);
+      p.decls.push_back(dcl);
+      isr_array = dcl.name;
+    }
     std::vector<std::string> set;
     int count = rng.range(1, 3);
     for (int i = 0; i < count; ++i) {
       std::string dst = rng.pick(isr_vars);
       std::string src = !set.empty() && rng.chance(40) ? BytePrefix(rng) + rng.pick(set) : ConstantSource(g);
+      if (!isr_array.empty() && rng.chance(40)) {
+        const int size = p.decls.back().size;
+        src = BytePrefix(rng) + isr_array + "(" + std::to_string(rng.below(size)) + ")" +
+              (rng.chance(25) ? "." + std::to_string(rng.below(8)) : "");
+      } else if (!set.empty() && rng.chance(20)) {
+        src = BytePrefix(rng) + rng.pick(set) + "." + std::to_string(rng.below(8));
+      }
       if (src.find(dst) != std::string::npos) src = ConstantSource(g);
       p.isr.push_back(Stmt{kCopy, {dst, src}});
       set.push_back(dst);
@@ -1027,7 +1090,8 @@ std::string DeclText(const Decl& d, bool local) {
     case Decl::Kind::Byte: case Decl::Kind::LocalByte: return d.name + " VAR BYTE";
     case Decl::Kind::Word: case Decl::Kind::LocalWord: return d.name + " VAR WORD";
     case Decl::Kind::Bit: case Decl::Kind::LocalBit: return d.name + " VAR BIT";
-    case Decl::Kind::Array: case Decl::Kind::LocalArray: return d.name + " VAR BYTE(" + std::to_string(d.size) + ")";
+    case Decl::Kind::Array: case Decl::Kind::LocalArray:
+      return d.name + " VAR BYTE(" + std::to_string(d.size) + ")" + d.options;
     case Decl::Kind::PlacedPair: {
       char buf[8];
       std::snprintf(buf, sizeof buf, "$%02X", d.address);
@@ -1082,7 +1146,7 @@ std::string Program::text() const {
     }
     for (const Stmt& s : r.body) t += StmtText(s) + "\n";
     if (!r.returns.empty()) {
-      t += "  RETURN " + r.returns[0] + "\n";
+      t += "  RETURN " + JoinArgs(r.returns, 0) + "\n";
     } else if (r.kind == Routine::Kind::Label || func) {
       t += "  RETURN\n";
     }
@@ -1471,11 +1535,17 @@ std::string run_regression(const std::string& text) {
 
 Program shrink(const Program& start, const CheckResult& failure) {
   Program best = start;
+  // A compile failure must stay the same error, not become another that a drop caused.
+  auto firstError = [](const std::string& detail) {
+    std::size_t at = detail.find(", Error ");
+    return at == std::string::npos ? std::string() : detail.substr(at, detail.find(',', at + 2) - at);
+  };
   auto stillFails = [&](const Program& q) {
     Meaning m = evaluate(q);
     if (!m.defined) return false;
     CheckResult r = check(q);
-    return !r.ok && r.stage == failure.stage;
+    return !r.ok && r.stage == failure.stage &&
+           (r.stage != "compile" || firstError(r.detail) == firstError(failure.detail));
   };
   bool progress = true;
   while (progress) {

@@ -46,6 +46,7 @@ struct Decl {
   std::string target;   // Alias, ByteAt, BitAt: the operand named; Con/Wcon: the value text
   int size = 0;         // arrays
   int address = 0;      // PlacedPair
+  std::string options;  // Array: " BANK", " SPAN", " ALIGN" or " ALIGN SPAN"
 };
 
 struct Routine {
