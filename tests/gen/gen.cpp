@@ -577,8 +577,9 @@ std::string ByteSource(GenCtx& g, std::vector<Stmt>& out) {
       case 7:
         if (g.in_routine && !g.locals.empty()) return BytePrefix(g.rng) + g.rng.pick(g.locals);
         if (g.in_routine && !g.local_arrays.empty()) {
-          const auto& la = g.rng.pick(g.local_arrays);
-          return BytePrefix(g.rng) + la.first + "(" + std::to_string(g.rng.below(la.second)) + ")";
+          std::string e = ElementSource(g, g.rng.pick(g.local_arrays), out);
+          if (g.rng.chance(20)) e += "." + std::to_string(g.rng.below(8));
+          return BytePrefix(g.rng) + e;
         }
         break;
       case 8:
