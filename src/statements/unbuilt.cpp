@@ -19,11 +19,6 @@ void CompileToggleStatement(CompilerState& /*st*/) {}
 void CompileInputStatement(CompilerState& /*st*/) {}
 void CompileOutputStatement(CompilerState& /*st*/) {}
 void CompileReverseStatement(CompilerState& /*st*/) {}
-void CompileDataStatement(CompilerState& /*st*/) {}
-void CompileWdataStatement(CompilerState& /*st*/) {}
-void CompileReadStatement(CompilerState& /*st*/, int /*unused*/) {}
-void CompileCdataStatement(CompilerState& /*st*/) {}
-void CompileCreadStatement(CompilerState& /*st*/, int /*unused*/) {}
 void CompileRandomStatement(CompilerState& /*st*/) {}
 void CompileSeroutStatement(CompilerState& /*st*/) {}
 void CompileSerinStatement(CompilerState& /*st*/) {}
