@@ -10,81 +10,11 @@
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "statements/line_code.hpp"
 
 namespace vortel {
 
 namespace {
-
-// One statement's code: lines into a sink, errors reported where the sink writes.
-class TableCode {
- public:
-  TableCode(CompilerState& st, CodeSink& sink) : st_(st), sink_(sink) {}
-
-  CompilerState& st() { return st_; }
-  CodeSink& sink() { return sink_; }
-
-  void Line(std::string_view text) { sink_.Line(text); }
-  void Error(int errorNo, int wordIndex) {
-    if (sink_.IsWriting()) ReportError(st_, errorNo, wordIndex);
-  }
-
-  int Count() const { return st_.ParamCount; }
-  const Operand* Op(int i) const {
-    if (i < 1 || i > st_.ParamCount) return nullptr;
-    return st_.Operands[static_cast<std::size_t>(i)];
-  }
-  std::uint8_t Kind(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr ? OperandKind(*op) : static_cast<std::uint8_t>(kOtherWord);
-  }
-  // The operand's text; for an undeclared word (a label) the word as written.
-  std::string Text(int i) const {
-    const Operand* op = Op(i);
-    if (op != nullptr && OperandKind(*op) != kOtherWord) return op->OperandText();
-    return Written(i);
-  }
-  std::string Written(int i) const {
-    if (i < 1 || i > st_.ParamCount) return {};
-    return st_.ParamText[static_cast<std::size_t>(i)];
-  }
-  std::string Prefix(int i) const {
-    if (i < 1 || i > st_.ParamCount) return {};
-    return st_.ParamPrefix[static_cast<std::size_t>(i)];
-  }
-  std::int32_t Address(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr ? op->OperandAddress() : 0;
-  }
-  std::int32_t Elements(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr ? op->OperandElementCount() : 0;
-  }
-  bool Spread(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr && IsBankSpread(*op);
-  }
-  bool IsWcon(int i) const { return Kind(i) == kConstant && Elements(i) > 0; }
-  bool IsComma(int i) const { return Written(i) == ","; }
-
-  // FSR at word i's byte, nothing loaded, no bank restore.
-  void PointAt(int i) { LoadElementByte(st_, sink_, i, 0, false, false); }
-  // Register n into word i's byte, the bank restored after it.
-  void StoreRestore(int i, int n) { StoreElement(st_, sink_, i, n, false, true); }
-  void StoreOnly(int i, int n) { StoreElement(st_, sink_, i, n, false, false); }
-  // Word i's two bytes into __PARAM1 (low) and __PARAM2 (high), the bank restored after it.
-  void WordLoad(int i) { LoadElementWord(st_, sink_, i, 1, false, true); }
-  void Restore() { RestoreBank(st_, sink_); }
-  // The next byte of the array of word i: in a bank-spread array the byte after the end of a
-  // bank window lies in the upper half of the next bank.
-  void NextByte(int i) {
-    Line("  INC FSR");
-    if (Spread(i) && Op(i)->OperandIsLocal() == 0) Line("  SETB FSR.4");
-  }
-
- private:
-  CompilerState& st_;
-  CodeSink& sink_;
-};
 
 // --- DATA, WDATA, CDATA ---------------------------------------------------------------------
 
@@ -112,7 +42,7 @@ std::string Signed(const std::string& t, const std::string& prefix, int bits) {
 }
 
 // The piece item word i adds to the DW line, or false after reporting an error.
-bool ItemText(TableCode& c, Table table, int i, std::string& out) {
+bool ItemText(LineCode& c, Table table, int i, std::string& out) {
   const std::uint8_t kind = c.Kind(i);
   const std::string t = c.Written(i);
   const std::string prefix = c.Prefix(i);
@@ -167,7 +97,7 @@ bool ItemText(TableCode& c, Table table, int i, std::string& out) {
 
 void CompileTable(CompilerState& st, Table table) {
   CodeSink sink = CodeSink::Writing(st);
-  TableCode c(st, sink);
+  LineCode c(st, sink);
   if (c.Count() == 1) {
     c.Error(10, 0);
     return;
@@ -190,19 +120,19 @@ void CompileTable(CompilerState& st, Table table) {
 // registers (or variables) that hold it.
 struct Address {
   std::string hi, lo;
-  void Fetch(TableCode& c) const {
+  void Fetch(LineCode& c) const {
     c.Line("  MOV M," + hi);
     c.Line("  MOV W," + lo);
     c.Line("  IREAD");
   }
-  void Step(TableCode& c) const {
+  void Step(LineCode& c) const {
     c.Line("  INC " + lo);
     c.Line("  ADDB " + hi + ",Z");
   }
 };
 
 // The second byte of a table at hi:lo, without moving hi:lo: W at hi:lo + 1 and IREAD.
-void FetchNextKeeping(TableCode& c, const std::string& hi, const std::string& lo) {
+void FetchNextKeeping(LineCode& c, const std::string& hi, const std::string& lo) {
   c.Line("  MOV W,++" + hi);
   c.Line("  INCSZ " + lo);
   c.Line("  MOV W," + hi);
@@ -215,7 +145,7 @@ void FetchNextKeeping(TableCode& c, const std::string& hi, const std::string& lo
 // One target of a list form: its bytes from the table, the address left on the last byte read.
 // Returns the bytes read, or -1 when the target is refused. oneByte: every array operand takes
 // one byte (the pair form).
-int ListTarget(TableCode& c, int k, const Address& a, bool oneByte) {
+int ListTarget(LineCode& c, int k, const Address& a, bool oneByte) {
   const std::string t = c.Text(k);
   switch (c.Kind(k)) {
     case kWordVar:
@@ -271,7 +201,7 @@ int ListTarget(TableCode& c, int k, const Address& a, bool oneByte) {
 
 // The targets k = first, first + 2, ... of a list form, each after a ",", with a step between
 // them (and after the last when stepLast). Returns the bytes read.
-int ListTargets(TableCode& c, int first, const Address& a, bool oneByte, bool stepLast) {
+int ListTargets(LineCode& c, int first, const Address& a, bool oneByte, bool stepLast) {
   int total = 0;
   for (int k = first; k <= c.Count(); k += 2) {
     if (!c.IsComma(k - 1)) c.Error(9, k - 1);
@@ -283,7 +213,7 @@ int ListTargets(TableCode& c, int first, const Address& a, bool oneByte, bool st
 }
 
 // The element pointer of word 2 moved on by n.
-void AdvanceElement(TableCode& c, int n) {
+void AdvanceElement(LineCode& c, int n) {
   c.PointAt(2);
   c.Line("  ADD IND,#" + IntText(n));
   c.NextByte(2);
@@ -291,7 +221,7 @@ void AdvanceElement(TableCode& c, int n) {
   c.Restore();
 }
 
-void ReadSinglePointer(TableCode& c, bool inc) {
+void ReadSinglePointer(LineCode& c, bool inc) {
   const std::string p = c.Text(2);
   const bool element = c.Kind(2) == kArray;
   if (element) {
@@ -367,7 +297,7 @@ void ReadSinglePointer(TableCode& c, bool inc) {
 }
 
 // Returns false when the line stays unhandled.
-bool ReadPointerList(TableCode& c, bool inc) {
+bool ReadPointerList(LineCode& c, bool inc) {
   if (c.Count() <= 5) {
     c.Error(10, 0);
     return false;
@@ -395,7 +325,7 @@ bool ReadPointerList(TableCode& c, bool inc) {
   return true;
 }
 
-bool ReadSinglePair(TableCode& c, bool inc) {
+bool ReadSinglePair(LineCode& c, bool inc) {
   if (c.Written(3) != "+") {
     c.Error(9, 3);
     return false;
@@ -451,14 +381,14 @@ bool ReadSinglePair(TableCode& c, bool inc) {
 }
 
 // One byte of the pair (word i) into register n, or register n back into it.
-void PairByteIn(TableCode& c, int i, int n) {
+void PairByteIn(LineCode& c, int i, int n) {
   if (c.Kind(i) == kArray) {
     LoadElementByte(c.st(), c.sink(), i, n, false, true);
   } else {
     c.Line("  MOV __PARAM" + IntText(n) + "," + c.Text(i));
   }
 }
-void PairByteOut(TableCode& c, int i, int n) {
+void PairByteOut(LineCode& c, int i, int n) {
   if (c.Kind(i) == kArray) {
     c.StoreRestore(i, n);
   } else {
@@ -466,7 +396,7 @@ void PairByteOut(TableCode& c, int i, int n) {
   }
 }
 
-void ReadPairList(TableCode& c, bool inc) {
+void ReadPairList(LineCode& c, bool inc) {
   PairByteIn(c, 2, 1);
   PairByteIn(c, 4, 2);
   ListTargets(c, 6, Address{"__PARAM1", "__PARAM2"}, true, inc);
@@ -477,7 +407,7 @@ void ReadPairList(TableCode& c, bool inc) {
 }
 
 // Returns false when the line stays unhandled.
-bool ReadSingleLabel(TableCode& c, bool inc) {
+bool ReadSingleLabel(LineCode& c, bool inc) {
   if (!c.IsComma(3)) c.Error(9, 3);
   const std::string L = c.Text(2);
   const std::string t = c.Text(4);
@@ -519,7 +449,7 @@ bool ReadSingleLabel(TableCode& c, bool inc) {
 
 // The label's address into __PARAM1 (low) and __PARAM2 (high), plus the offset after a "+".
 // Returns the first target's word.
-int LabelAddress(TableCode& c) {
+int LabelAddress(LineCode& c) {
   const std::string L = c.Text(2);
   c.Line("  MOV __PARAM1,#" + L + " & 255");
   c.Line("  MOV __PARAM2,#" + L + " >> 8");
@@ -560,7 +490,7 @@ int LabelAddress(TableCode& c) {
 
 // READINC and CREADINC: the offset variable moved on by n (a byte or a word variable, or an
 // element); oneByOne writes a step of one as an increment.
-void AdvanceOffset(TableCode& c, int n, bool oneByOne) {
+void AdvanceOffset(LineCode& c, int n, bool oneByOne) {
   if (n <= 0) return;
   const std::string o = c.Text(4);
   switch (c.Kind(4)) {
@@ -594,7 +524,7 @@ void AdvanceOffset(TableCode& c, int n, bool oneByOne) {
   }
 }
 
-void ReadLabelList(TableCode& c, bool inc) {
+void ReadLabelList(LineCode& c, bool inc) {
   const int first = LabelAddress(c);
   if (first == 4 && inc) c.Error(9, 2);
   const int bytes = ListTargets(c, first, Address{"__PARAM2", "__PARAM1"}, false, false);
@@ -603,7 +533,7 @@ void ReadLabelList(TableCode& c, bool inc) {
 
 void CompileRead(CompilerState& st, bool inc) {
   CodeSink sink = CodeSink::Writing(st);
-  TableCode c(st, sink);
+  LineCode c(st, sink);
   if (c.Count() <= 3) {
     if (!st.StatementHandled) c.Error(10, 0);
     return;
@@ -633,7 +563,7 @@ void CompileRead(CompilerState& st, bool inc) {
 
 // A target's twelve bits from the program word just read (W low, M high): a word variable or an
 // array operand (two bytes when it has more than one element).
-void CreadInto(TableCode& c, int k, const std::string& t) {
+void CreadInto(LineCode& c, int k, const std::string& t) {
   if (c.Kind(k) == kWordVar) {
     c.Line("  MOV " + t + "_LSB,W");
     c.Line("  MOV W,M");
@@ -650,7 +580,7 @@ void CreadInto(TableCode& c, int k, const std::string& t) {
 }
 
 // Returns false when the line stays unhandled.
-bool CreadPointer(TableCode& c, bool inc) {
+bool CreadPointer(LineCode& c, bool inc) {
   if (c.Count() != 4 || c.Kind(4) == kConstant) return false;
   const std::string p = c.Text(2);
   const bool element = c.Kind(2) == kArray;
@@ -695,7 +625,7 @@ bool CreadPointer(TableCode& c, bool inc) {
   return true;
 }
 
-bool CreadSingleLabel(TableCode& c, bool inc) {
+bool CreadSingleLabel(LineCode& c, bool inc) {
   if (!c.IsComma(3)) c.Error(9, 3);
   const std::uint8_t kind = c.Kind(4);
   if (kind != kWordVar && kind != kArray) {
@@ -712,7 +642,7 @@ bool CreadSingleLabel(TableCode& c, bool inc) {
   return true;
 }
 
-void CreadLabelList(TableCode& c, bool inc) {
+void CreadLabelList(LineCode& c, bool inc) {
   const int first = LabelAddress(c);
   if (first == 4 && inc) c.Error(9, 2);
   const Address a{"__PARAM2", "__PARAM1"};
@@ -744,7 +674,7 @@ void CreadLabelList(TableCode& c, bool inc) {
 
 void CompileCread(CompilerState& st, bool inc) {
   CodeSink sink = CodeSink::Writing(st);
-  TableCode c(st, sink);
+  LineCode c(st, sink);
   if (c.Count() <= 3) {
     if (!st.StatementHandled) c.Error(10, 0);
     return;

@@ -3,8 +3,6 @@
 
 namespace vortel {
 
-void CompileLookupStatement(CompilerState& /*st*/) {}
-void CompileLookdownStatement(CompilerState& /*st*/) {}
 void CompileGetStatement(CompilerState& /*st*/) {}
 void CompilePutStatement(CompilerState& /*st*/) {}
 void CompileStrStatement(CompilerState& /*st*/) {}

@@ -11,115 +11,41 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "placed_run.hpp"
 
 namespace sxbench {
 namespace {
-
-// Where the variables live: the names a layout places, at their addresses; the others are left
-// to the compiler. Arrays: buf (4 bytes) and pa (2 bytes, also a pointer held in RAM).
-struct Layout {
-  const char* name;
-  const char* header;
-  bool big;
-  std::map<std::string, int> at;
-};
-
-const char kSx28[] = "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n";
-const char kSx52[] = "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n";
-
-// Every variable is placed ("@" does not keep the compiler from handing the same bytes out again).
-const Layout kLayouts[] = {
-    {"SX28 globals", kSx28, false,
-     {{"a", 0x0D}, {"b", 0x0E}, {"i", 0x0F}, {"e", 0x10}, {"d", 0x11}, {"wv", 0x12}, {"vv", 0x14},
-      {"ptr", 0x16}, {"buf", 0x30}, {"pa", 0x34}}},
-    {"SX28 window", kSx28, false,
-     {{"a", 0x10}, {"b", 0x11}, {"e", 0x12}, {"d", 0x13}, {"i", 0x14}, {"wv", 0x15}, {"vv", 0x17},
-      {"ptr", 0x19}, {"pa", 0x1B}, {"buf", 0x50}}},
-    {"SX28 spread", kSx28, false,
-     {{"a", 0x10}, {"b", 0x11}, {"e", 0x12}, {"d", 0x13}, {"i", 0x14}, {"wv", 0x15}, {"vv", 0x17},
-      {"ptr", 0x19}, {"buf", 0x3E}, {"pa", 0x5F}}},
-    {"SX52 globals", kSx52, true,
-     {{"a", 0x0F}, {"b", 0x10}, {"e", 0x11}, {"d", 0x12}, {"i", 0x13}, {"wv", 0x14}, {"vv", 0x16},
-      {"ptr", 0x18}, {"buf", 0x20}, {"pa", 0x24}}},
-    {"SX52 window", kSx52, true,
-     {{"a", 0x10}, {"b", 0x11}, {"e", 0x12}, {"d", 0x13}, {"i", 0x14}, {"wv", 0x15}, {"vv", 0x17},
-      {"ptr", 0x19}, {"pa", 0x1B}, {"buf", 0x30}}},
-};
-
-const char* const kVars[][2] = {{"a", "BYTE"}, {"b", "BYTE"}, {"e", "BYTE"}, {"d", "BYTE"}, {"i", "BYTE"},
-                                {"wv", "WORD"}, {"vv", "WORD"}, {"ptr", "WORD"}, {"buf", "BYTE(4)"},
-                                {"pa", "BYTE(2)"}};
-
-// A run of the case on one layout.
-class TableRun {
- public:
-  TableRun(const Layout& layout, const std::string& consts, const std::string& body, const std::string& data)
-      : layout_(layout), bench_(Build(layout, consts, body, data)) {}
-
-  Bench& b() { return bench_; }
-  // Byte k of array `name` in RAM: in a bank-spread array the byte after a window's end is in
-  // the upper half of the next bank.
-  int Addr(const std::string& name, int k) const {
-    int a = static_cast<int>(bench_.core().program().find(name)->value);
-    const bool spread = !layout_.big && (a % 16) + (name == "buf" ? 4 : 2) > 16;
-    for (int n = 0; n < k; ++n) a = spread ? ((a + 1) | 0x10) : a + 1;
-    return a;
-  }
-  std::uint8_t At(const std::string& name, int k) const { return bench_.core().reg(Addr(name, k)); }
-  void SetAt(const std::string& name, int k, std::uint8_t v) { bench_.core().set_reg(Addr(name, k), v); }
-  int Label(const std::string& name) const { return bench_.core().program().label(name); }
-
- private:
-  static Bench Build(const Layout& layout, const std::string& consts, const std::string& body,
-                     const std::string& data) {
-    std::string src = layout.header + consts;
-    for (const auto& v : kVars) {
-      src += std::string(v[0]) + " VAR " + v[1];
-      auto it = layout.at.find(v[0]);
-      if (it != layout.at.end()) {
-        char at[16];
-        std::snprintf(at, sizeof at, " @ $%02X", it->second);
-        src += at;
-      }
-      src += "\n";
-    }
-    src += "PROGRAM Start\nStart:\n" + body + "Done:\n  END\n" + data;
-    return Bench::from_basic(src);
-  }
-  const Layout& layout_;
-  Bench bench_;
-};
 
 struct Case {
   const char* what;
   const char* consts;
   const char* body;
   const char* data;
-  std::function<void(TableRun&)> set;
-  std::function<void(TableRun&)> check;
+  std::function<void(PlacedRun&)> set;
+  std::function<void(PlacedRun&)> check;
 };
 
-void None(TableRun&) {}
+void None(PlacedRun&) {}
 
-std::uint16_t Word(TableRun& r, const char* name) { return r.b().word(name); }
+std::uint16_t Word(PlacedRun& r, const char* name) { return r.b().word(name); }
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"DATA 1, 2, 300 read into bytes and a word", "", "  READ tbl, a, b, wv\n", "tbl:\n  DATA 1, 2, 300\n",
        None,
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(r.b().byte("a"), 1);
          EXPECT_EQ(r.b().byte("b"), 2);
          EXPECT_EQ(Word(r, "wv"), 300);
        }},
       {"single label forms", "", "  READ tbl, b\n  READ tbl, wv\n", "tbl:\n  DATA 255, 128\n", None,
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(r.b().byte("b"), 255);
          EXPECT_EQ(Word(r, "wv"), 0x80FF);
        }},
       {"READINC with a byte offset, twice", "", "  READINC tbl + i, a, b\n  e = a\n  d = b\n  READINC tbl + i, a, b\n",
        "tbl:\n  DATA 1, 2, 3, 4\n", None,
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(r.b().byte("e"), 1);
          EXPECT_EQ(r.b().byte("d"), 2);
          EXPECT_EQ(r.b().byte("a"), 3);
@@ -127,24 +53,24 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("i"), 4);
        }},
       {"READINC with a word offset across a page of 256", "", "  READINC tbl + vv, a\n  READ tbl + vv, b\n",
-       "before:\n  DATA 9\ntbl:\n  DATA 7\n", [](TableRun& r) { r.b().set_word("vv", 0xFFFF); },
-       [](TableRun& r) {
+       "before:\n  DATA 9\ntbl:\n  DATA 7\n", [](PlacedRun& r) { r.b().set_word("vv", 0xFFFF); },
+       [](PlacedRun& r) {
          EXPECT_EQ(r.b().byte("a"), 9);  // tbl - 1
          EXPECT_EQ(Word(r, "vv"), 0);
          EXPECT_EQ(r.b().byte("b"), 7);
        }},
       {"WDATA of a negative constant keeps its high byte", "NEG CON -5\n", "  READ tbl, wv, vv\n",
        "before:\n  DATA 9\ntbl:\n  WDATA 1, NEG\n", None,
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 1);
          EXPECT_EQ(Word(r, "vv"), 0xFFFB);
        }},
       {"a negative constant offset reads before the label", "M1 CON -1\n", "  READ tbl + M1, a\n",
-       "before:\n  DATA 9\ntbl:\n  DATA 1\n", None, [](TableRun& r) { EXPECT_EQ(r.b().byte("a"), 9); }},
+       "before:\n  DATA 9\ntbl:\n  DATA 1\n", None, [](PlacedRun& r) { EXPECT_EQ(r.b().byte("a"), 9); }},
       {"DATA and WDATA signs and a label", "", "  READ tbl, wv, vv, a, b, e\n  READ tbl2, ptr\n",
        "tbl:\n  DATA -300, -1, ~1, 5\n  DATA 3\ntbl2:\n  DATA tbl2\n",
        None,
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 0xFED4);
          EXPECT_EQ(r.b().word("vv") & 0xFF, 0xFF);
          EXPECT_EQ(r.b().word("vv") >> 8, 0xFE);
@@ -153,24 +79,24 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(Word(r, "ptr"), r.Label("tbl2"));
        }},
       {"word pointer: READ keeps it, READINC moves it", "", "  READ ptr, vv\n  READINC ptr, wv\n  READINC ptr, a\n",
-       "  DATA 0\ntbl:\n  DATA 1, 2, 3\n", [](TableRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl"))); },
-       [](TableRun& r) {
+       "  DATA 0\ntbl:\n  DATA 1, 2, 3\n", [](PlacedRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl"))); },
+       [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "vv"), 0x0201);
          EXPECT_EQ(Word(r, "wv"), 0x0201);
          EXPECT_EQ(r.b().byte("a"), 3);
          EXPECT_EQ(Word(r, "ptr"), r.Label("tbl") + 3);
        }},
       {"word pointer across a low byte of 255", "", "  READ ptr, wv\n  READINC ptr, vv\n", "tbl:\n  DATA 1\n",
-       [](TableRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl") | 0xFF)); },
-       [](TableRun& r) {
+       [](PlacedRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl") | 0xFF)); },
+       [](PlacedRun& r) {
          // The bytes past the table are code; what matters is that both forms read the same two
          // words and only READINC moves the pointer.
          EXPECT_EQ(Word(r, "wv"), Word(r, "vv"));
          EXPECT_EQ(Word(r, "ptr"), (r.Label("tbl") | 0xFF) + 2);
        }},
       {"pointer list and a WCON block", "WC WCON $31\n", "  READINC ptr, a, b\n  READ ptr, WC, e\n",
-       "tbl:\n  DATA 1, 2, 3, 4, 5\n", [](TableRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl"))); },
-       [](TableRun& r) {
+       "tbl:\n  DATA 1, 2, 3, 4, 5\n", [](PlacedRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl"))); },
+       [](PlacedRun& r) {
          EXPECT_EQ(r.b().byte("a"), 1);
          EXPECT_EQ(r.b().byte("b"), 2);
          EXPECT_EQ(r.b().core().reg(0x31), 3);
@@ -180,11 +106,11 @@ const std::vector<Case>& Cases() {
        }},
       {"pair: READ keeps it, READINC moves it", "", "  READ a + b, wv\n  READINC a + b, vv\n  READINC a + b, e, d\n",
        "tbl:\n  DATA 1, 2, 3, 4\n",
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          r.b().set_byte("a", static_cast<std::uint8_t>(r.Label("tbl") >> 8));
          r.b().set_byte("b", static_cast<std::uint8_t>(r.Label("tbl")));
        },
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 0x0201);
          EXPECT_EQ(Word(r, "vv"), 0x0201);
          EXPECT_EQ(r.b().byte("e"), 3);
@@ -192,8 +118,8 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ((r.b().byte("a") << 8) | r.b().byte("b"), r.Label("tbl") + 4);
        }},
       {"array targets", "", "  READ tbl, buf(2)\n  READ tbl, a, buf(i), pa\n  READ tbl2, buf\n",
-       "tbl:\n  DATA 5, 6, 7, 8\ntbl2:\n  DATA 9, 10\n", [](TableRun& r) { r.b().set_byte("i", 3); },
-       [](TableRun& r) {
+       "tbl:\n  DATA 5, 6, 7, 8\ntbl2:\n  DATA 9, 10\n", [](PlacedRun& r) { r.b().set_byte("i", 3); },
+       [](PlacedRun& r) {
          EXPECT_EQ(r.b().byte("a"), 5);
          EXPECT_EQ(r.At("buf", 2), 5);
          EXPECT_EQ(r.At("buf", 3), 6);
@@ -204,19 +130,19 @@ const std::vector<Case>& Cases() {
        }},
       {"a pointer held in an array", "", "  READ pa, wv\n  READINC pa, vv\n  READINC pa, a\n  READINC pa, buf\n",
        "tbl:\n  DATA 1, 2, 3, 4, 5\n",
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          r.SetAt("pa", 0, static_cast<std::uint8_t>(r.Label("tbl") + 0xFE));
          r.SetAt("pa", 1, static_cast<std::uint8_t>((r.Label("tbl") + 0xFE) >> 8));
        },
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          const int at = r.Label("tbl") + 0xFE + 5;  // pointer after 2 + 1 + 2 bytes
          EXPECT_EQ(Word(r, "wv"), Word(r, "vv"));
          EXPECT_EQ(r.At("pa", 0) | (r.At("pa", 1) << 8), at);
        }},
       {"CDATA read whole: labels, offsets, pointers", "", "  CREAD tbl, wv\n  CREADINC tbl + i, a, b, e\n  CREAD tbl2, pa\n  CREADINC ptr, vv\n  CREADINC tbl2 + d, buf\n",
        "tbl:\n  CDATA 4095, $123, $456\ntbl2:\n  CDATA $ABC, $DEF\n",
-       [](TableRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl2") + 1)); },
-       [](TableRun& r) {
+       [](PlacedRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl2") + 1)); },
+       [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 0x0FFF);
          EXPECT_EQ(r.b().byte("a"), 0xFF);
          EXPECT_EQ(r.b().byte("b"), 0x23);
@@ -232,12 +158,12 @@ const std::vector<Case>& Cases() {
        }},
       {"CREADINC through a pointer in an array", "", "  CREADINC pa, wv\n  CREADINC pa, buf\n  CREADINC pa, buf(i)\n",
        "tbl:\n  CDATA $111, $222, $333\n",
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          r.SetAt("pa", 0, static_cast<std::uint8_t>(r.Label("tbl")));
          r.SetAt("pa", 1, static_cast<std::uint8_t>(r.Label("tbl") >> 8));
          r.b().set_byte("i", 2);
        },
-       [](TableRun& r) {
+       [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 0x111);
          EXPECT_EQ(r.At("buf", 0), 0x22);
          EXPECT_EQ(r.At("buf", 1), 0x02);
@@ -253,7 +179,7 @@ TEST(SxTables, EveryFormOnEveryLayout) {
     for (const Case& c : Cases()) {
       SCOPED_TRACE(std::string(layout.name) + ": " + c.what);
       try {
-        TableRun r(layout, c.consts, c.body, c.data);
+        PlacedRun r(layout, c.consts, c.body, c.data);
         r.b().run_until("Start");
         c.set(r);
         r.b().run_until("Done");
