@@ -3,8 +3,6 @@
 
 namespace vortel {
 
-void CompileGetStatement(CompilerState& /*st*/) {}
-void CompilePutStatement(CompilerState& /*st*/) {}
 void CompileStrStatement(CompilerState& /*st*/) {}
 void CompileHexStrStatement(CompilerState& /*st*/) {}
 void CompileValStatement(CompilerState& /*st*/) {}
