@@ -15,7 +15,6 @@ void CompileToggleStatement(CompilerState& /*st*/) {}
 void CompileInputStatement(CompilerState& /*st*/) {}
 void CompileOutputStatement(CompilerState& /*st*/) {}
 void CompileReverseStatement(CompilerState& /*st*/) {}
-void CompileRandomStatement(CompilerState& /*st*/) {}
 void CompileSeroutStatement(CompilerState& /*st*/) {}
 void CompileSerinStatement(CompilerState& /*st*/) {}
 void CompileShiftoutStatement(CompilerState& /*st*/) {}
