@@ -3,10 +3,6 @@
 
 namespace vortel {
 
-void CompileStrStatement(CompilerState& /*st*/) {}
-void CompileHexStrStatement(CompilerState& /*st*/) {}
-void CompileValStatement(CompilerState& /*st*/) {}
-void CompileHexValStatement(CompilerState& /*st*/) {}
 void CompilePauseStatement(CompilerState& /*st*/) {}
 void CompilePauseUsStatement(CompilerState& /*st*/) {}
 void CompileHighStatement(CompilerState& /*st*/) {}
