@@ -201,7 +201,14 @@ int ListTarget(LineCode& c, int k, const Address& a, bool oneByte) {
 
 // The targets k = first, first + 2, ... of a list form, each after a ",", with a step between
 // them (and after the last when stepLast). Returns the bytes read.
+// A word after the last target (a trailing comma, or two targets without one between them)
+// would be left unread: error 10, and the targets are compiled as usual.
+void CheckTrailingWord(LineCode& c, int first) {
+  if (c.Count() >= first && (c.Count() - first) % 2 != 0) c.Error(10, 0);
+}
+
 int ListTargets(LineCode& c, int first, const Address& a, bool oneByte, bool stepLast) {
+  CheckTrailingWord(c, first);
   int total = 0;
   for (int k = first; k <= c.Count(); k += 2) {
     if (!c.IsComma(k - 1)) c.Error(9, k - 1);
@@ -647,6 +654,7 @@ void CreadLabelList(LineCode& c, bool inc) {
   if (first == 4 && inc) c.Error(9, 2);
   const Address a{"__PARAM2", "__PARAM1"};
   int words = 0;
+  CheckTrailingWord(c, first);
   for (int k = first; k <= c.Count(); k += 2) {
     if (!c.IsComma(k - 1)) c.Error(9, k - 1);
     const std::uint8_t kind = c.Kind(k);
