@@ -30,6 +30,14 @@ void LoadTargetByte(LineCode& c, int i, int n) { LoadElementByte(c.st(), c.sink(
 
 // --- LOOKUP ---------------------------------------------------------------------------------
 
+// A word index above 255 is past every list: its counter is cleared, so that it never reaches 0.
+void ClearCounterForHighIndex(LineCode& c) {
+  if (c.Kind(2) != kWordVar) return;
+  c.Line("  TEST " + c.Text(2) + "_MSB");
+  c.Line("  SZ");
+  c.Line("  CLR __PARAM1");
+}
+
 void LookupByte(LineCode& c, int target) {
   const std::string i = c.Text(2);
   switch (c.Kind(2)) {
@@ -46,6 +54,7 @@ void LookupByte(LineCode& c, int target) {
       c.Line("  INC __PARAM1");
       break;
   }
+  ClearCounterForHighIndex(c);
   const std::string t = c.Text(target);
   const bool element = c.Kind(target) == kArray;
   if (element) {
@@ -103,6 +112,7 @@ void LookupWord(LineCode& c, int target) {
     LoadTargetByte(c, 2, 1);
     c.Line("  INC __PARAM1");
   }
+  ClearCounterForHighIndex(c);
   for (int k = 4; k <= target - 2; k += 2) {
     c.Line("  DECSZ __PARAM1");
     const std::string v = c.Text(k);

@@ -55,12 +55,18 @@ const std::vector<Case>& Cases() {
          const int expect[] = {0, 300, 0xFFFB, 0xFFFF, 7, 200, 65535, r.Label("Start")};
          EXPECT_EQ(r.b().word("wv"), in < 8 ? expect[in] : kKeptWord);
        }},
-      {"LOOKUP with a word index", "", "  LOOKUP vv, 1, 2, b\n", {0, 1, 2},
+      {"LOOKUP with a word index", "", "  LOOKUP vv, 1, 2, b\n", {0, 1, 2, 255, 256, 257, 32768, 65535},
        [](PlacedRun& r, int in) {
          r.b().set_word("vv", static_cast<std::uint16_t>(in));
          r.b().set_byte("b", kKept);
        },
        [](PlacedRun& r, int in) { EXPECT_EQ(r.b().byte("b"), in == 0 ? 1 : in == 1 ? 2 : kKept); }},
+      {"LOOKUP into a word with a word index", "", "  LOOKUP vv, 1, 2, wv\n", {0, 1, 2, 256, 257, 65535},
+       [](PlacedRun& r, int in) {
+         r.b().set_word("vv", static_cast<std::uint16_t>(in));
+         r.b().set_word("wv", kKeptWord);
+       },
+       [](PlacedRun& r, int in) { EXPECT_EQ(r.b().word("wv"), in == 0 ? 1 : in == 1 ? 2 : kKeptWord); }},
       {"LOOKUP with elements", "", "  LOOKUP buf(3), buf(1), b, wv, buf(i)\n", {0, 1, 2, 3},
        [](PlacedRun& r, int in) {
          r.SetAt("buf", 3, static_cast<std::uint8_t>(in));
