@@ -38,7 +38,7 @@ bool LoadValue(LineCode& c) {
       }
       return true;
     default:
-      c.Error(8, 4);
+      c.Error(Err::kInvalidParameter, 4);
       return false;
   }
 }
@@ -61,7 +61,7 @@ void PointAtArray(LineCode& c) {
       c.Line("  MOV FSR,#" + c.Text(2));
       break;
     default:
-      c.Error(5, 2);
+      c.Error(Err::kByteParameterExpected, 2);
       break;
   }
 }
@@ -142,20 +142,20 @@ void StrDigits(LineCode& c, int mode, bool word) {
   Last(c, mode);
 }
 
-void CompileStr(LineCode& c) {
+bool CompileStr(LineCode& c) {
   if (c.Count() != 4 && c.Count() != 6) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   LoadValue(c);
   int mode = 1;
   if (c.Count() == 6) {
     if (c.Kind(6) != kConstant) {
-      c.Error(4, 6);
+      c.Error(Err::kConstantExpected, 6);
     } else if (c.Address(6) < 0 || c.Address(6) > 2 || (!c.Prefix(6).empty() && c.Address(6) != 0) ||
                c.Prefix(6) == "~") {
       // A mode of 3 or more, or a negative one (a sign written before it counts).
-      c.Error(8, 6);
+      c.Error(Err::kInvalidParameter, 6);
     } else {
       mode = c.Address(6);
     }
@@ -176,12 +176,12 @@ void CompileStr(LineCode& c) {
       c.Line("  MOV FSR,#(" + t + "-1)");
       break;
     default:
-      c.Error(5, 2);
+      c.Error(Err::kByteParameterExpected, 2);
       break;
   }
   StrDigits(c, mode, WordValue(c));
   c.Restore();
-  c.st().StatementHandled = true;
+  return true;
 }
 
 // --- HEXSTR ---------------------------------------------------------------------------------
@@ -201,10 +201,10 @@ void NextDigit(LineCode& c, const char* comment) {
   if (c.Spread(2)) Commented(c, "  SETB FSR.4", "; Adjust FSR if spans banks");
 }
 
-void CompileHexStr(LineCode& c) {
+bool CompileHexStr(LineCode& c) {
   if (c.Count() != 4) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   const bool loaded = LoadValue(c);
   PointAtArray(c);
@@ -229,7 +229,7 @@ void CompileHexStr(LineCode& c) {
     HexDigit(c);
   }
   c.Restore();
-  c.st().StatementHandled = true;
+  return true;
 }
 
 // --- VAL ------------------------------------------------------------------------------------
@@ -241,21 +241,21 @@ void DigitCount(LineCode& c, const char* reg, int byDefault) {
   } else if (c.Kind(6) == kConstant) {
     c.Line(std::string("  MOV ") + reg + "," + c.Op(6)->OperandValueText());
   } else {
-    c.Error(4, 6);
+    c.Error(Err::kConstantExpected, 6);
   }
 }
 
-void CompileVal(LineCode& c) {
+bool CompileVal(LineCode& c) {
   if (c.Count() != 4 && c.Count() != 6) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   const std::uint8_t kind = c.Kind(4);
   const bool byteTarget = kind == kByteVar || (kind == kArray && c.Elements(4) == 1);
   const bool wordTarget = kind == kWordVar || (kind == kArray && c.Elements(4) == 2);
   if (!byteTarget && !wordTarget) {
-    c.Error(8, 4);
-    return;
+    c.Error(Err::kInvalidParameter, 4);
+    return false;
   }
   const std::string t = c.Text(4);
   const bool spread = c.Spread(2);
@@ -318,7 +318,7 @@ void CompileVal(LineCode& c) {
       c.Restore();
     }
   }
-  c.st().StatementHandled = true;
+  return true;
 }
 
 // --- HEXVAL ---------------------------------------------------------------------------------
@@ -335,10 +335,10 @@ void Combine(LineCode& c, const std::string& x, const std::string& r) {
   Commented(c, "  OR " + x + "," + r, "; Combine values");
 }
 
-void CompileHexVal(LineCode& c) {
+bool CompileHexVal(LineCode& c) {
   if (c.Count() != 4) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   PointAtArray(c);
   const std::uint8_t kind = c.Kind(4);
@@ -371,23 +371,23 @@ void CompileHexVal(LineCode& c) {
   } else if (kind == kArray) {
     StoreElement(c.st(), c.sink(), 4, 1, false, true);
   } else {
-    c.Error(8, 4);
+    c.Error(Err::kInvalidParameter, 4);
   }
-  c.st().StatementHandled = true;
+  return true;
 }
 
-template <void (*Compile)(LineCode&)>
-void Run(CompilerState& st) {
+template <bool (*Compile)(LineCode&)>
+bool Run(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
-  Compile(c);
+  return Compile(c);
 }
 
 }  // namespace
 
-void CompileStrStatement(CompilerState& st) { Run<CompileStr>(st); }
-void CompileHexStrStatement(CompilerState& st) { Run<CompileHexStr>(st); }
-void CompileValStatement(CompilerState& st) { Run<CompileVal>(st); }
-void CompileHexValStatement(CompilerState& st) { Run<CompileHexVal>(st); }
+bool CompileStrStatement(CompilerState& st) { return Run<CompileStr>(st); }
+bool CompileHexStrStatement(CompilerState& st) { return Run<CompileHexStr>(st); }
+bool CompileValStatement(CompilerState& st) { return Run<CompileVal>(st); }
+bool CompileHexValStatement(CompilerState& st) { return Run<CompileHexVal>(st); }
 
 }  // namespace vortel

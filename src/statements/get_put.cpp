@@ -48,7 +48,7 @@ void BlockForm(LineCode& c, Dir dir) {
       c.Line("  MOV __PARAM1,FSR");
       break;
     default:
-      c.Error(8, dst);
+      c.Error(Err::kInvalidParameter, dst);
       break;
   }
   const std::string s = c.Text(src);
@@ -70,7 +70,7 @@ void BlockForm(LineCode& c, Dir dir) {
       }
       [[fallthrough]];
     default:
-      c.Error(8, src);
+      c.Error(Err::kInvalidParameter, src);
       break;
   }
   c.Line("  SUB __PARAM1,FSR");
@@ -157,10 +157,10 @@ bool GetTarget(LineCode& c, int k, bool last, bool& fsrAtNext) {
       return false;
     }
     case kConstant:
-      c.Error(8, k);
+      c.Error(Err::kInvalidParameter, k);
       return false;
     default:
-      c.Error(11, k);
+      c.Error(Err::kByteVariableExpected, k);
       return false;
   }
 }
@@ -191,7 +191,7 @@ void PutConstant(LineCode& c, int k, WorkRegister& w) {
   const std::string written = c.Written(k);
   if (written.size() > 3 && written[0] == '"') {
     if (written.back() != '"') {
-      c.Error(8, k);
+      c.Error(Err::kInvalidParameter, k);
       return;
     }
     const std::string chars = written.substr(1, written.size() - 2);
@@ -281,7 +281,7 @@ void PutValue(LineCode& c, int k, WorkRegister& w) {
       return;
     }
     default:
-      c.Error(5, k);
+      c.Error(Err::kByteParameterExpected, k);
       return;
   }
 }
@@ -314,7 +314,7 @@ void ListForm(LineCode& c, Dir dir) {
       }
       break;
     default:
-      c.Error(8, 2);
+      c.Error(Err::kInvalidParameter, 2);
       break;
   }
   const int items = c.Count() / 2;
@@ -334,7 +334,7 @@ void ListForm(LineCode& c, Dir dir) {
   if (dir == Dir::kPut || !restored) c.Restore();
 }
 
-void CompileGetPut(CompilerState& st, Dir dir) {
+bool CompileGetPut(CompilerState& st, Dir dir) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (IsBlockForm(c)) {
@@ -342,15 +342,15 @@ void CompileGetPut(CompilerState& st, Dir dir) {
   } else if (c.Count() > 3 && c.IsComma(3)) {
     ListForm(c, dir);
   } else {
-    c.Error(9, 0);
-    return;
+    c.Error(Err::kSyntaxError, 0);
+    return false;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-void CompileGetStatement(CompilerState& st) { CompileGetPut(st, Dir::kGet); }
-void CompilePutStatement(CompilerState& st) { CompileGetPut(st, Dir::kPut); }
+bool CompileGetStatement(CompilerState& st) { return CompileGetPut(st, Dir::kGet); }
+bool CompilePutStatement(CompilerState& st) { return CompileGetPut(st, Dir::kPut); }
 
 }  // namespace vortel

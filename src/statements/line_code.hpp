@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/state.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -22,45 +23,20 @@ class LineCode {
   CodeSink& sink() { return sink_; }
 
   void Line(std::string_view text) { sink_.Line(text); }
-  void Error(int errorNo, int wordIndex) {
-    if (sink_.IsWriting()) ReportError(st_, errorNo, wordIndex);
-  }
+  void Error(Err error, int wordIndex) { sink_.Report(error, wordIndex); }
 
   int Count() const { return st_.ParamCount; }
-  const Operand* Op(int i) const {
-    if (i < 1 || i > st_.ParamCount) return nullptr;
-    return st_.Operands[static_cast<std::size_t>(i)];
-  }
-  std::uint8_t Kind(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr ? OperandKind(*op) : static_cast<std::uint8_t>(kOtherWord);
-  }
+  // Word i's operand, kind, text and prefix; a word past the end of this line (whatever an
+  // earlier, longer line left in the table) reads as missing.
+  const Operand* Op(int i) const { return &WordOperand(st_, Index(i)); }
+  std::uint8_t Kind(int i) const { return OperandKind(*Op(i)); }
   // The operand's text; for an undeclared word (a label) the word as written.
-  std::string Text(int i) const {
-    const Operand* op = Op(i);
-    if (op != nullptr && OperandKind(*op) != kOtherWord) return op->OperandText();
-    return Written(i);
-  }
-  std::string Written(int i) const {
-    if (i < 1 || i > st_.ParamCount) return {};
-    return st_.ParamText[static_cast<std::size_t>(i)];
-  }
-  std::string Prefix(int i) const {
-    if (i < 1 || i > st_.ParamCount) return {};
-    return st_.ParamPrefix[static_cast<std::size_t>(i)];
-  }
-  std::int32_t Address(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr ? op->OperandAddress() : 0;
-  }
-  std::int32_t Elements(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr ? op->OperandElementCount() : 0;
-  }
-  bool Spread(int i) const {
-    const Operand* op = Op(i);
-    return op != nullptr && IsBankSpread(*op);
-  }
+  std::string Text(int i) const { return Kind(i) != kOtherWord ? Op(i)->OperandText() : Written(i); }
+  const std::string& Written(int i) const { return WordText(st_, Index(i)); }
+  const std::string& Prefix(int i) const { return WordPrefix(st_, Index(i)); }
+  std::int32_t Address(int i) const { return Op(i)->OperandAddress(); }
+  std::int32_t Elements(int i) const { return Op(i)->OperandElementCount(); }
+  bool Spread(int i) const { return IsBankSpread(*Op(i)); }
   bool IsWcon(int i) const { return Kind(i) == kConstant && Elements(i) > 0; }
   bool IsComma(int i) const { return Written(i) == ","; }
 
@@ -80,6 +56,9 @@ class LineCode {
   }
 
  private:
+  // -1 is outside the word table, which reads as a missing word.
+  int Index(int i) const { return i >= 1 && i <= st_.ParamCount ? i : -1; }
+
   CompilerState& st_;
   CodeSink& sink_;
 };

@@ -80,14 +80,14 @@ void LookupByte(LineCode& c, int target) {
         c.Line("  MOV W," + v + "_LSB");
         break;
       case kArray: {
-        const int n = CountElementLoadWords(c.st(), k, 2, false, true);
+        const int n = Counted(c.st(), LoadElementByte, k, 2, false, true);
         c.Line("  JMP @$+" + IntText(n + 3));
         LoadTargetByte(c, k, 2);
         c.Line("  MOV W,__PARAM2");
         break;
       }
       default:
-        c.Error(8, k);
+        c.Error(Err::kInvalidParameter, k);
         break;
     }
   }
@@ -145,7 +145,7 @@ void LookupWord(LineCode& c, int target) {
     } else if (kind == kArray || kind == kArrayBit) {
       // An element is RAM, not an address the assembler knows: taking its text as a value
       // would store the element's address.
-      c.Error(8, k);
+      c.Error(Err::kInvalidParameter, k);
     } else {
       const std::string w = c.Written(k);
       c.Line("  JMP @$+6");
@@ -161,17 +161,17 @@ void LookupWord(LineCode& c, int target) {
   }
 }
 
-void CompileLookup(CompilerState& st) {
+bool CompileLookup(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() <= 5) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   const std::uint8_t index = c.Kind(2);
   if (index != kWordVar && index != kByteVar && index != kArray) {
-    c.Error(8, 2);
-    return;
+    c.Error(Err::kInvalidParameter, 2);
+    return false;
   }
   const int target = c.Count();
   const std::uint8_t kind = c.Kind(target);
@@ -180,10 +180,10 @@ void CompileLookup(CompilerState& st) {
   } else if (kind == kWordVar || kind == kArray) {
     LookupWord(c, target);
   } else {
-    c.Error(8, target);
-    return;
+    c.Error(Err::kInvalidParameter, target);
+    return false;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 // --- LOOKDOWN -------------------------------------------------------------------------------
@@ -197,27 +197,27 @@ void CompareValue(LineCode& c, const std::string& x, int k, int distance) {
   } else if (c.Kind(k) == kByteVar) {
     c.Line("  CJNE " + x + "," + c.Text(k) + tail);
   } else {
-    c.Error(8, k);
+    c.Error(Err::kInvalidParameter, k);
   }
 }
 
-void CompileLookdown(CompilerState& st) {
+bool CompileLookdown(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() <= 5) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   const std::uint8_t value = c.Kind(2);
   if (value != kByteVar && value != kArray) {
-    c.Error(11, 2);
-    return;
+    c.Error(Err::kByteVariableExpected, 2);
+    return false;
   }
   const int target = c.Count();
   const std::uint8_t kind = c.Kind(target);
   if (kind != kByteVar && kind != kArray && kind != kWordVar) {
-    c.Error(8, target);
-    return;
+    c.Error(Err::kInvalidParameter, target);
+    return false;
   }
   std::string x = c.Text(2);
   if (value == kArray) {
@@ -251,12 +251,12 @@ void CompileLookdown(CompilerState& st) {
       c.Line("  MOV " + t + ",__PARAM3");
     }
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-void CompileLookupStatement(CompilerState& st) { CompileLookup(st); }
-void CompileLookdownStatement(CompilerState& st) { CompileLookdown(st); }
+bool CompileLookupStatement(CompilerState& st) { return CompileLookup(st); }
+bool CompileLookdownStatement(CompilerState& st) { return CompileLookdown(st); }
 
 }  // namespace vortel

@@ -24,7 +24,7 @@ void ByteResultFromParam(LineCode& c) {
   } else if (c.Kind(4) == kArray) {
     c.StoreRestore(4, 1);
   } else {
-    c.Error(5, 4);
+    c.Error(Err::kByteParameterExpected, 4);
   }
 }
 
@@ -41,7 +41,7 @@ void ByteForm(LineCode& c) {
     c.Line("  MOV __PARAM1," + s);
     c.StoreRestore(4, 1);
   } else {
-    c.Error(5, 4);
+    c.Error(Err::kByteParameterExpected, 4);
   }
 }
 
@@ -65,7 +65,7 @@ void ByteElementForm(LineCode& c) {
     ByteResultFromParam(c);
     return;
   }
-  c.Error(5, 4);
+  c.Error(Err::kByteParameterExpected, 4);
   c.Restore();
 }
 
@@ -97,7 +97,7 @@ void WordResultFromParams(LineCode& c) {
     c.Line("  MOV IND,__PARAM2");
     c.Restore();
   } else {
-    c.Error(8, 4);
+    c.Error(Err::kInvalidParameter, 4);
   }
 }
 
@@ -113,7 +113,7 @@ void WordForm(LineCode& c) {
     LoadWordVarToParams(c.st(), c.sink(), 2, 1);
     WordResultFromParams(c);
   } else {
-    c.Error(8, 4);
+    c.Error(Err::kInvalidParameter, 4);
   }
 }
 
@@ -168,12 +168,12 @@ void WordElementForm(LineCode& c) {
   WordResultFromParams(c);
 }
 
-void CompileRandom(CompilerState& st) {
+bool CompileRandom(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() != 2 && c.Count() != 4) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   switch (c.Kind(2)) {
     case kByteVar:
@@ -190,14 +190,14 @@ void CompileRandom(CompilerState& st) {
       }
       break;
     default:
-      c.Error(11, 2);
+      c.Error(Err::kByteVariableExpected, 2);
       break;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-void CompileRandomStatement(CompilerState& st) { CompileRandom(st); }
+bool CompileRandomStatement(CompilerState& st) { return CompileRandom(st); }
 
 }  // namespace vortel

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/output.hpp"
@@ -49,11 +49,11 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
   const std::int32_t v = c.Address(i);
   if (table == Table::kCdata) {
     if (kind != kConstant && kind != kOtherWord) {
-      c.Error(4, i);
+      c.Error(Err::kConstantExpected, i);
       return false;
     }
     if (v >= 4096) {
-      c.Error(8, i);
+      c.Error(Err::kInvalidParameter, i);
       return false;
     }
     out = prefix.empty() ? t : Signed(t, prefix, 12);
@@ -68,7 +68,7 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     return true;
   }
   if (kind != kConstant) {
-    c.Error(4, i);
+    c.Error(Err::kConstantExpected, i);
     return false;
   }
   const std::string sep = table == Table::kData ? ", " : ",";
@@ -95,14 +95,14 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
   return true;
 }
 
-void CompileTable(CompilerState& st, Table table) {
+bool CompileTable(CompilerState& st, Table table) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() == 1) {
-    c.Error(10, 0);
-    return;
+    c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
-  if (c.Count() % 2 != 0) c.Error(10, 0);
+  if (c.Count() % 2 != 0) c.Error(Err::kInvalidParameterCount, 0);
   std::string line;
   for (int k = 1; k <= c.Count() / 2; ++k) {
     const int i = 2 * k;
@@ -111,7 +111,7 @@ void CompileTable(CompilerState& st, Table table) {
     line += (k == 1 ? std::string("  DW ") : c.Written(i - 1)) + piece;
   }
   c.Line(line);
-  st.StatementHandled = true;
+  return true;
 }
 
 // --- READ and READINC -----------------------------------------------------------------------
@@ -178,7 +178,7 @@ int ListTarget(LineCode& c, int k, const Address& a, bool oneByte) {
       const std::int32_t n = c.Elements(k);
       if (n < 1) {
         // Not a block of RAM with a size: a count of 0 would fill 256 bytes.
-        c.Error(8, k);
+        c.Error(Err::kInvalidParameter, k);
         return -1;
       }
       c.PointAt(k);
@@ -194,7 +194,7 @@ int ListTarget(LineCode& c, int k, const Address& a, bool oneByte) {
       return n;
     }
     default:
-      c.Error(11, k);
+      c.Error(Err::kByteVariableExpected, k);
       return -1;
   }
 }
@@ -204,14 +204,14 @@ int ListTarget(LineCode& c, int k, const Address& a, bool oneByte) {
 // A word after the last target (a trailing comma, or two targets without one between them)
 // would be left unread: error 10, and the targets are compiled as usual.
 void CheckTrailingWord(LineCode& c, int first) {
-  if (c.Count() >= first && (c.Count() - first) % 2 != 0) c.Error(10, 0);
+  if (c.Count() >= first && (c.Count() - first) % 2 != 0) c.Error(Err::kInvalidParameterCount, 0);
 }
 
 int ListTargets(LineCode& c, int first, const Address& a, bool oneByte, bool stepLast) {
   CheckTrailingWord(c, first);
   int total = 0;
   for (int k = first; k <= c.Count(); k += 2) {
-    if (!c.IsComma(k - 1)) c.Error(9, k - 1);
+    if (!c.IsComma(k - 1)) c.Error(Err::kSyntaxError, k - 1);
     const int bytes = ListTarget(c, k, a, oneByte);
     if (bytes > 0) total += bytes;
     if (k + 2 <= c.Count() || stepLast) a.Step(c);
@@ -298,7 +298,7 @@ void ReadSinglePointer(LineCode& c, bool inc) {
       }
       break;
     default:
-      c.Error(11, 4);
+      c.Error(Err::kByteVariableExpected, 4);
       break;
   }
 }
@@ -306,7 +306,7 @@ void ReadSinglePointer(LineCode& c, bool inc) {
 // Returns false when the line stays unhandled.
 bool ReadPointerList(LineCode& c, bool inc) {
   if (c.Count() <= 5) {
-    c.Error(10, 0);
+    c.Error(Err::kInvalidParameterCount, 0);
     return false;
   }
   const std::string p = c.Text(2);
@@ -334,10 +334,10 @@ bool ReadPointerList(LineCode& c, bool inc) {
 
 bool ReadSinglePair(LineCode& c, bool inc) {
   if (c.Written(3) != "+") {
-    c.Error(9, 3);
+    c.Error(Err::kSyntaxError, 3);
     return false;
   }
-  if (!c.IsComma(5)) c.Error(9, 5);
+  if (!c.IsComma(5)) c.Error(Err::kSyntaxError, 5);
   const std::string hi = c.Text(2);
   const std::string lo = c.Text(4);
   const Address a{hi, lo};
@@ -381,7 +381,7 @@ bool ReadSinglePair(LineCode& c, bool inc) {
       }
       break;
     default:
-      c.Error(11, 6);
+      c.Error(Err::kByteVariableExpected, 6);
       break;
   }
   return true;
@@ -415,15 +415,15 @@ void ReadPairList(LineCode& c, bool inc) {
 
 // Returns false when the line stays unhandled.
 bool ReadSingleLabel(LineCode& c, bool inc) {
-  if (!c.IsComma(3)) c.Error(9, 3);
+  if (!c.IsComma(3)) c.Error(Err::kSyntaxError, 3);
   const std::string L = c.Text(2);
   const std::string t = c.Text(4);
   const std::uint8_t kind = c.Kind(4);
   if (kind != kWordVar && kind != kByteVar && kind != kArray) {
-    c.Error(8, 4);
+    c.Error(Err::kInvalidParameter, 4);
     return false;
   }
-  if (inc) c.Error(9, 2);
+  if (inc) c.Error(Err::kSyntaxError, 2);
   if (kind == kArray) c.PointAt(4);
   c.Line("  MOV M,#" + L + " >> 8");
   c.Line("  MOV W,#" + L + " & 255");
@@ -489,7 +489,7 @@ int LabelAddress(LineCode& c) {
       if (c.Address(4) > 255 || c.Address(4) < 0) c.Line("  ADD __PARAM2,#" + o + " >> 8");
       break;
     default:
-      c.Error(5, 4);
+      c.Error(Err::kByteParameterExpected, 4);
       break;
   }
   return 6;
@@ -533,37 +533,37 @@ void AdvanceOffset(LineCode& c, int n, bool oneByOne) {
 
 void ReadLabelList(LineCode& c, bool inc) {
   const int first = LabelAddress(c);
-  if (first == 4 && inc) c.Error(9, 2);
+  if (first == 4 && inc) c.Error(Err::kSyntaxError, 2);
   const int bytes = ListTargets(c, first, Address{"__PARAM2", "__PARAM1"}, false, false);
   if (inc && first == 6) AdvanceOffset(c, bytes, false);
 }
 
-void CompileRead(CompilerState& st, bool inc) {
+bool CompileRead(CompilerState& st, bool inc) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() <= 3) {
-    if (!st.StatementHandled) c.Error(10, 0);
-    return;
+    if (!st.StatementHandled) c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   const std::uint8_t kind = c.Kind(2);
   if (kind == kWordVar || (kind == kArray && c.Elements(2) != 1)) {
     if (c.Count() == 4 && c.Kind(4) != kConstant) {
       ReadSinglePointer(c, inc);
     } else if (!ReadPointerList(c, inc)) {
-      return;
+      return false;
     }
   } else if (kind == kByteVar || kind == kArray) {
     if (!c.IsWcon(6) && c.Count() <= 6 && kind == kByteVar && c.Kind(4) == kByteVar) {
-      if (!ReadSinglePair(c, inc)) return;
+      if (!ReadSinglePair(c, inc)) return false;
     } else {
       ReadPairList(c, inc);
     }
   } else if (c.Count() == 4 && !c.IsWcon(4)) {
-    if (!ReadSingleLabel(c, inc)) return;
+    if (!ReadSingleLabel(c, inc)) return false;
   } else {
     ReadLabelList(c, inc);
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 // --- CREAD and CREADINC ---------------------------------------------------------------------
@@ -627,19 +627,19 @@ bool CreadPointer(LineCode& c, bool inc) {
     c.Line("  MOV IND,__PARAM4");
     c.Restore();
   } else {
-    c.Error(11, 4);
+    c.Error(Err::kByteVariableExpected, 4);
   }
   return true;
 }
 
 bool CreadSingleLabel(LineCode& c, bool inc) {
-  if (!c.IsComma(3)) c.Error(9, 3);
+  if (!c.IsComma(3)) c.Error(Err::kSyntaxError, 3);
   const std::uint8_t kind = c.Kind(4);
   if (kind != kWordVar && kind != kArray) {
-    c.Error(8, 4);
+    c.Error(Err::kInvalidParameter, 4);
     return false;
   }
-  if (inc) c.Error(9, 2);
+  if (inc) c.Error(Err::kSyntaxError, 2);
   const std::string L = c.Text(2);
   if (kind == kArray) c.PointAt(4);
   c.Line("  MOV M,#" + L + " >> 8");
@@ -651,12 +651,12 @@ bool CreadSingleLabel(LineCode& c, bool inc) {
 
 void CreadLabelList(LineCode& c, bool inc) {
   const int first = LabelAddress(c);
-  if (first == 4 && inc) c.Error(9, 2);
+  if (first == 4 && inc) c.Error(Err::kSyntaxError, 2);
   const Address a{"__PARAM2", "__PARAM1"};
   int words = 0;
   CheckTrailingWord(c, first);
   for (int k = first; k <= c.Count(); k += 2) {
-    if (!c.IsComma(k - 1)) c.Error(9, k - 1);
+    if (!c.IsComma(k - 1)) c.Error(Err::kSyntaxError, k - 1);
     const std::uint8_t kind = c.Kind(k);
     const std::string t = c.Text(k);
     if (kind == kWordVar) {
@@ -673,37 +673,37 @@ void CreadLabelList(LineCode& c, bool inc) {
       CreadInto(c, k, t);
       ++words;
     } else {
-      c.Error(11, k);
+      c.Error(Err::kByteVariableExpected, k);
     }
     if (k + 2 <= c.Count()) a.Step(c);
   }
   if (inc && first == 6) AdvanceOffset(c, words, true);
 }
 
-void CompileCread(CompilerState& st, bool inc) {
+bool CompileCread(CompilerState& st, bool inc) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() <= 3) {
-    if (!st.StatementHandled) c.Error(10, 0);
-    return;
+    if (!st.StatementHandled) c.Error(Err::kInvalidParameterCount, 0);
+    return false;
   }
   const std::uint8_t kind = c.Kind(2);
   if (kind == kWordVar || (kind == kArray && c.Elements(2) != 1)) {
-    if (!CreadPointer(c, inc)) return;
+    if (!CreadPointer(c, inc)) return false;
   } else if (c.Count() == 4 && !c.IsWcon(4)) {
-    if (!CreadSingleLabel(c, inc)) return;
+    if (!CreadSingleLabel(c, inc)) return false;
   } else {
     CreadLabelList(c, inc);
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-void CompileDataStatement(CompilerState& st) { CompileTable(st, Table::kData); }
-void CompileWdataStatement(CompilerState& st) { CompileTable(st, Table::kWdata); }
-void CompileCdataStatement(CompilerState& st) { CompileTable(st, Table::kCdata); }
-void CompileReadStatement(CompilerState& st, int inc) { CompileRead(st, inc != 0); }
-void CompileCreadStatement(CompilerState& st, int inc) { CompileCread(st, inc != 0); }
+bool CompileDataStatement(CompilerState& st) { return CompileTable(st, Table::kData); }
+bool CompileWdataStatement(CompilerState& st) { return CompileTable(st, Table::kWdata); }
+bool CompileCdataStatement(CompilerState& st) { return CompileTable(st, Table::kCdata); }
+bool CompileReadStatement(CompilerState& st, int inc) { return CompileRead(st, inc != 0); }
+bool CompileCreadStatement(CompilerState& st, int inc) { return CompileCread(st, inc != 0); }
 
 }  // namespace vortel
