@@ -31,8 +31,25 @@ bool IsBlockForm(const LineCode& c) {
   return c.Count() == 6 && c.IsComma(3) && UpperCaseText(c.Written(5)) == "TO";
 }
 
+// Word i's RAM address when the compiler knows it: a variable, or an array or element at a fixed
+// place (no run-time index, not on the stack).
+bool KnownAddress(const LineCode& c, int i, std::int32_t& address) {
+  const std::uint8_t kind = c.Kind(i);
+  const bool fixed = kind == kWordVar || kind == kByteVar ||
+                     (kind == kArray && ArrayIndexOperand(*c.Op(i)) == nullptr && c.Op(i)->OperandIsLocal() == 0);
+  if (fixed) address = c.Address(i);
+  return fixed;
+}
+
 // The block form: __PARAM1 the distance from source to destination, __PARAM2 the count.
 void BlockForm(LineCode& c, Dir dir) {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  if (KnownAddress(c, 4, first) && KnownAddress(c, 6, last) && last < first) {
+    // A run that ends before it starts would count from 0 and copy 256 bytes over RAM.
+    c.Error(Err::kInvalidParameter, 6);
+    return;
+  }
   const int dst = dir == Dir::kGet ? 4 : 2;
   const int src = dir == Dir::kGet ? 2 : 4;
   const std::string d = c.Text(dst);
