@@ -25,6 +25,15 @@ std::string ConstantText(const LineCode& c, int i, bool word) {
   return t;
 }
 
+// A constant list value that one byte holds ("-" and "~" applied): the others would not
+// assemble as a literal.
+bool FitsByte(const LineCode& c, int i) {
+  std::int64_t v = c.Op(i)->OperandValue();
+  if (c.Prefix(i) == "-") v = -v;
+  if (c.Prefix(i) == "~") v = ~v;
+  return v >= -256 && v <= 255;
+}
+
 // The target of word i loaded into __PARAMn, the bank restored after it.
 void LoadTargetByte(LineCode& c, int i, int n) { LoadElementByte(c.st(), c.sink(), i, n, false, true); }
 
@@ -68,6 +77,10 @@ void LookupByte(LineCode& c, int target) {
     const std::string v = c.Text(k);
     switch (c.Kind(k)) {
       case kConstant:
+        if (!FitsByte(c, k)) {
+          c.Error(Err::kInvalidParameter, k);
+          break;
+        }
         c.Line("  SKIP");
         c.Line("  MOV W,#" + ConstantText(c, k, false));
         break;
@@ -192,7 +205,7 @@ bool CompileLookup(CompilerState& st) {
 // variable.
 void CompareValue(LineCode& c, const std::string& x, int k, int distance) {
   const std::string tail = ",@$+" + IntText(distance);
-  if (c.Kind(k) == kConstant) {
+  if (c.Kind(k) == kConstant && FitsByte(c, k)) {
     c.Line("  CJNE " + x + ",#" + ConstantText(c, k, false) + tail);
   } else if (c.Kind(k) == kByteVar) {
     c.Line("  CJNE " + x + "," + c.Text(k) + tail);
