@@ -31,6 +31,20 @@ bool IsBlockForm(const LineCode& c) {
   return c.Count() == 6 && c.IsComma(3) && UpperCaseText(c.Written(5)) == "TO";
 }
 
+// Copies __PARAM3 bytes from the address in __PARAM2 to the one in __PARAM4; FSR is left at the
+// last byte written and __PARAM2 one past the last byte read.
+void CopyLoop(LineCode& c, bool srcSpread, bool dstSpread) {
+  c.Line("  MOV FSR,__PARAM2");
+  c.Line("  MOV __PARAM1,IND");
+  c.Line("  MOV FSR,__PARAM4");
+  c.Line("  MOV IND,__PARAM1");
+  c.Line("  INC __PARAM2");
+  if (srcSpread) c.Line("  SETB __PARAM2.4");
+  c.Line("  INC __PARAM4");
+  if (dstSpread) c.Line("  SETB __PARAM4.4");
+  c.Line("  DJNZ __PARAM3,@$-" + IntText(10 + (srcSpread ? 1 : 0) + (dstSpread ? 1 : 0)));
+}
+
 // Word i's RAM address when the compiler knows it: a variable, or an array or element at a fixed
 // place (no run-time index, not on the stack).
 bool KnownAddress(const LineCode& c, int i, std::int32_t& address) {
@@ -90,9 +104,21 @@ void BlockForm(LineCode& c, Dir dir) {
       c.Error(Err::kInvalidParameter, src);
       break;
   }
-  c.Line("  SUB __PARAM1,FSR");
   // Each text in parentheses: the assembler reads "arr+5 - arr+3" left to right.
-  c.Line("  MOV __PARAM2,#((" + c.Text(6) + ") - (" + c.Text(4) + "))" + (c.Kind(6) == kWordVar ? "+2" : "+1"));
+  const std::string count =
+      "#((" + c.Text(6) + ") - (" + c.Text(4) + "))" + (c.Kind(6) == kWordVar ? "+2" : "+1");
+  if (c.Spread(2)) {
+    // The bytes of an array spread across bank windows are not one run of addresses: both
+    // sides are walked by pointers, the array's with bit 4 set at each step.
+    c.Line("  MOV __PARAM2,FSR");
+    c.Line("  MOV __PARAM4,__PARAM1");
+    c.Line("  MOV __PARAM3," + count);
+    CopyLoop(c, dir == Dir::kGet, dir == Dir::kPut);
+    c.Restore();
+    return;
+  }
+  c.Line("  SUB __PARAM1,FSR");
+  c.Line("  MOV __PARAM2," + count);
   c.Line("  MOV __PARAM3,IND");
   c.Line("  ADD FSR,__PARAM1");
   c.Line("  MOV IND,__PARAM3");
@@ -102,19 +128,6 @@ void BlockForm(LineCode& c, Dir dir) {
   c.Restore();
 }
 
-// Copies __PARAM3 bytes from the address in __PARAM2 to the one in __PARAM4; FSR is left at the
-// last byte written and __PARAM2 one past the last byte read.
-void CopyLoop(LineCode& c, bool srcSpread, bool dstSpread) {
-  c.Line("  MOV FSR,__PARAM2");
-  c.Line("  MOV __PARAM1,IND");
-  c.Line("  MOV FSR,__PARAM4");
-  c.Line("  MOV IND,__PARAM1");
-  c.Line("  INC __PARAM2");
-  if (srcSpread) c.Line("  SETB __PARAM2.4");
-  c.Line("  INC __PARAM4");
-  if (dstSpread) c.Line("  SETB __PARAM4.4");
-  c.Line("  DJNZ __PARAM3,@$-" + IntText(10 + (srcSpread ? 1 : 0) + (dstSpread ? 1 : 0)));
-}
 
 // The second byte of a two-byte value at IND.
 void NextByteOf(LineCode& c) { c.NextByte(2); }

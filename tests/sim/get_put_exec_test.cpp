@@ -122,12 +122,19 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("d"), 0x34);
          EXPECT_EQ(r.b().word("wv"), 0x3412);
        }},
-      {"PUT a block", true, "", "  PUT buf, a TO e\n",
+      {"GET a block from an array", false, "", "  GET buf, a TO i\n",
+       [](PlacedRun& r) {
+         for (int k = 0; k < 5; ++k) r.SetAt("buf", k, static_cast<std::uint8_t>(0x30 + k));
+       },
+       [](PlacedRun& r) {
+         for (int k = 0; k <= r.Var("i") - r.Var("a"); ++k) EXPECT_EQ(After(r, "a", k), 0x30 + k);
+       }},
+      {"PUT a block", false, "", "  PUT buf, a TO e\n",
        [](PlacedRun& r) {
          for (int k = 0; k < 3; ++k) r.b().core().set_reg(r.Var("a") + k, static_cast<std::uint8_t>(9 - k));
        },
        [](PlacedRun& r) {
-         for (int k = 0; k < 3; ++k) EXPECT_EQ(r.b().core().reg(r.Addr("buf", 0) + k), 9 - k);
+         for (int k = 0; k < 3; ++k) EXPECT_EQ(r.At("buf", k), 9 - k);
        }},
   };
   return cases;
