@@ -2,6 +2,7 @@
 // fetch bytes from them, CREAD and CREADINC whole 12-bit words, all through IREAD (address in
 // M:W, the low eight bits back in W and the high four in M).
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,16 @@ namespace {
 
 enum class Table { kData, kWdata, kCdata };
 
-// The four byte texts of a fractional constant, most significant first.
-std::string FractionBytes(const Operand& op, bool flipSign) {
-  std::string hex = op.OperandValueText();  // "#$" and eight digits
-  std::string digits = hex.size() >= 10 ? hex.substr(2, 8) : std::string(8, '0');
-  std::string out = "$" + digits.substr(0, 2);
-  if (flipSign) out += " ^ $80";
-  for (int b = 1; b < 4; ++b) out += ",$" + digits.substr(static_cast<std::size_t>(b) * 2, 2);
+// The four byte texts of a fractional constant, most significant first: "-" turns the sign
+// (" ^ $80" on the first byte), "~" complements every bit.
+std::string FractionBytes(const Operand& op, const std::string& prefix) {
+  std::uint32_t bits = static_cast<std::uint32_t>(op.OperandValue());
+  if (prefix == "~") bits = ~bits;
+  char digits[9];
+  std::snprintf(digits, sizeof digits, "%08X", static_cast<unsigned>(bits));
+  std::string out = std::string("$") + digits[0] + digits[1];
+  if (prefix == "-") out += " ^ $80";
+  for (int b = 1; b < 4; ++b) out += std::string(",$") + digits[2 * b] + digits[2 * b + 1];
   return out;
 }
 
@@ -60,7 +64,7 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     return true;
   }
   if (kind == kFloatConstant) {
-    out = FractionBytes(*c.Op(i), table == Table::kData && prefix == "-");
+    out = FractionBytes(*c.Op(i), prefix);
     return true;
   }
   if (kind == kOtherWord) {

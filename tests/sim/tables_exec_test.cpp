@@ -78,6 +78,16 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("b"), 3);
          EXPECT_EQ(Word(r, "ptr"), r.Label("tbl2"));
        }},
+      {"fractional constants, most significant byte first", "F CON #1.5\n", "  READ tbl, wv, vv, ptr, a, b, e\n",
+       "tbl:\n  DATA F, -F\n  WDATA ~F\n", None,
+       [](PlacedRun& r) {
+         EXPECT_EQ(Word(r, "wv"), 0xC03F);
+         EXPECT_EQ(Word(r, "vv"), 0x0000);
+         EXPECT_EQ(Word(r, "ptr"), 0xC0BF);
+         EXPECT_EQ(r.b().byte("a"), 0x00);
+         EXPECT_EQ(r.b().byte("b"), 0x00);
+         EXPECT_EQ(r.b().byte("e"), 0xC0);  // ~F's first byte
+       }},
       {"word pointer: READ keeps it, READINC moves it", "", "  READ ptr, vv\n  READINC ptr, wv\n  READINC ptr, a\n",
        "  DATA 0\ntbl:\n  DATA 1, 2, 3\n", [](PlacedRun& r) { r.b().set_word("ptr", static_cast<std::uint16_t>(r.Label("tbl"))); },
        [](PlacedRun& r) {
