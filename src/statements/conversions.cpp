@@ -238,6 +238,11 @@ bool CompileHexStr(LineCode& c) {
 void DigitCount(LineCode& c, const char* reg, int byDefault) {
   if (c.Count() != 6) {
     c.Line(std::string("  MOV ") + reg + ",#" + IntText(byDefault));
+  } else if (c.Kind(6) == kConstant && (c.Op(6)->OperandValue() < 1 || c.Op(6)->OperandValue() > 255 ||
+                                         !c.Prefix(6).empty())) {
+    // The loop counts down from the count: 0 would read 256 characters.
+    c.Error(Err::kInvalidParameter, 6);
+    c.Line(std::string("  MOV ") + reg + ",#" + IntText(byDefault));
   } else if (c.Kind(6) == kConstant) {
     c.Line(std::string("  MOV ") + reg + "," + c.Op(6)->OperandValueText());
   } else {
