@@ -67,8 +67,8 @@ const std::vector<Case>& Cases() {
        }},
       {"a negative constant offset reads before the label", "M1 CON -1\n", "  READ tbl + M1, a\n",
        "before:\n  DATA 9\ntbl:\n  DATA 1\n", None, [](PlacedRun& r) { EXPECT_EQ(r.b().byte("a"), 9); }},
-      {"DATA and WDATA signs and a label", "", "  READ tbl, wv, vv, a, b, e\n  READ tbl2, ptr\n",
-       "tbl:\n  DATA -300, -1, ~1, 5\n  DATA 3\ntbl2:\n  DATA tbl2\n",
+      {"DATA and WDATA signs and a label", "BIG CON -300\n", "  READ tbl, wv, vv, a, b, e\n  READ tbl2, ptr, d, i\n",
+       "tbl:\n  DATA -300, -1, ~1, 5\n  DATA 3\ntbl2:\n  DATA tbl2, BIG, 7\n",
        None,
        [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 0xFED4);
@@ -77,6 +77,8 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("a"), 5);
          EXPECT_EQ(r.b().byte("b"), 3);
          EXPECT_EQ(Word(r, "ptr"), r.Label("tbl2"));
+         EXPECT_EQ(r.b().byte("d"), 0xD4);  // a constant below -255 keeps its high byte
+         EXPECT_EQ(r.b().byte("i"), 0xFE);
        }},
       {"fractional constants, most significant byte first", "F CON #1.5\n", "  READ tbl, wv, vv, ptr, a, b, e\n",
        "tbl:\n  DATA F, -F\n  WDATA ~F\n", None,
