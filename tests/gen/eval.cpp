@@ -351,6 +351,51 @@ void EvalCopy(Env& e, const Stmt& s) {
 }
 std::string RenderCopy(const Stmt& s) { return "  " + s.words[0] + " = " + s.words[1]; }
 
+// RANDOM on a byte: s := 5 * s + 123 (modulo 256), the result a copy of the new seed.
+void EvalRandom(Env& e, const Stmt& s) {
+  auto v = ReadByte(e, s.words[0]);
+  if (!v) return;
+  const int next = (5 * *v + 123) & 0xFF;
+  e.clobber();
+  WriteByte(e, s.words[0], next);
+  if (s.words.size() > 1) WriteByte(e, s.words[1], next);
+}
+std::string RenderRandom(const Stmt& s) { return "  RANDOM " + JoinArgs(s.words, 0); }
+
+// The list values of a LOOKUP or LOOKDOWN, as bytes; false when one has no value.
+bool ListBytes(Env& e, const Stmt& s, std::vector<int>& out) {
+  for (std::size_t k = 1; k + 1 < s.words.size(); ++k) {
+    auto v = ReadByte(e, s.words[k]);
+    if (!v) return false;
+    out.push_back(*v & 0xFF);
+  }
+  return true;
+}
+
+// LOOKUP: the value at the index's position; an index past the list leaves the target alone.
+void EvalLookup(Env& e, const Stmt& s) {
+  auto i = ReadByte(e, s.words[0]);
+  std::vector<int> values;
+  if (!i || !ListBytes(e, s, values)) return;
+  e.clobber();
+  if (*i < static_cast<int>(values.size())) WriteByte(e, s.words.back(), values[static_cast<std::size_t>(*i)]);
+}
+
+// LOOKDOWN: the position of the last list value equal to the value; none leaves the target.
+void EvalLookdown(Env& e, const Stmt& s) {
+  auto x = ReadByte(e, s.words[0]);
+  std::vector<int> values;
+  if (!x || !ListBytes(e, s, values)) return;
+  e.clobber();
+  int found = -1;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (values[k] == (*x & 0xFF)) found = static_cast<int>(k);
+  }
+  if (found >= 0) WriteByte(e, s.words.back(), found);
+}
+std::string RenderLookup(const Stmt& s) { return "  LOOKUP " + JoinArgs(s.words, 0); }
+std::string RenderLookdown(const Stmt& s) { return "  LOOKDOWN " + JoinArgs(s.words, 0); }
+
 std::string JoinArgs(const std::vector<std::string>& w, std::size_t from) {
   std::string out;
   for (std::size_t i = from; i < w.size(); ++i) out += (i == from ? "" : ", ") + w[i];

@@ -62,7 +62,7 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5 };
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kRandom = 8, kLookup = 9, kLookdown = 10 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -118,5 +118,13 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+// words: the seed, then the result if any.
+void EvalRandom(Env& e, const Stmt& s);
+std::string RenderRandom(const Stmt& s);
+// words: the index (or the value sought), the list values, the target.
+void EvalLookup(Env& e, const Stmt& s);
+void EvalLookdown(Env& e, const Stmt& s);
+std::string RenderLookup(const Stmt& s);
+std::string RenderLookdown(const Stmt& s);
 
 }  // namespace vgen::detail
