@@ -351,8 +351,35 @@ void EvalCopy(Env& e, const Stmt& s) {
 }
 std::string RenderCopy(const Stmt& s) { return "  " + s.words[0] + " = " + s.words[1]; }
 
-// RANDOM on a byte: s := 5 * s + 123 (modulo 256), the result a copy of the new seed.
+// A declared word's two bytes (low first), or nullptr when the name is no word.
+int* WordBytes(Env& e, const std::string& name) {
+  const Sym* s = e.find(name);
+  if (s == nullptr || s->kind != Sym::K::Word) return nullptr;
+  return &e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)];
+}
+
+// RANDOM on a byte: s := 5 * s + 123 (modulo 256). On a word: a 16-bit shift register whose
+// new bit 0 is the exclusive or of bits 15, 14, 12 and 3, a seed of 0 first becoming $FF00.
+// The result is a copy of the new seed.
 void EvalRandom(Env& e, const Stmt& s) {
+  if (int* w = WordBytes(e, s.words[0])) {
+    int lo = w[0], hi = w[1];
+    if (lo == 0 && hi == 0) hi = 0xFF;
+    const int taps = ((hi >> 6) ^ (hi >> 4) ^ (lo >> 3)) & 1;
+    hi ^= taps << 7;
+    const int nlo = ((lo << 1) | (hi >> 7)) & 0xFF;
+    const int nhi = ((hi << 1) | (lo >> 7)) & 0xFF;
+    e.clobber();
+    w[0] = nlo;
+    w[1] = nhi;
+    if (s.words.size() > 1) {
+      int* r = WordBytes(e, s.words[1]);
+      if (r == nullptr) { e.undefined("not a word result: " + s.words[1]); return; }
+      r[0] = nlo;
+      r[1] = nhi;
+    }
+    return;
+  }
   auto v = ReadByte(e, s.words[0]);
   if (!v) return;
   const int next = (5 * *v + 123) & 0xFF;

@@ -279,11 +279,13 @@ bool ProduceRem(GenCtx&, std::vector<Stmt>& out) {
   return true;
 }
 
-// RANDOM on a byte seed, with a byte result or none.
+// RANDOM on a byte seed with a byte result or none, or on a word seed, with a word result or none.
 bool ProduceRandom(GenCtx& g, std::vector<Stmt>& out) {
-  if (g.byte_dsts.empty()) return false;
-  Stmt st{kRandom, {g.rng.pick(g.byte_dsts)}};
-  if (g.rng.chance(60)) st.words.push_back(g.rng.pick(g.byte_dsts));
+  const bool word = !g.words.empty() && g.rng.chance(40);
+  const std::vector<std::string>& from = word ? g.words : g.byte_dsts;
+  if (from.empty()) return false;
+  Stmt st{kRandom, {g.rng.pick(from)}};
+  if (g.rng.chance(60)) st.words.push_back(g.rng.pick(from));
   out.push_back(st);
   return true;
 }
