@@ -5,10 +5,6 @@ namespace vortel {
 
 void CompileBranchStatement(CompilerState& /*st*/) {}
 void CompileOnStatement(CompilerState& /*st*/) {}
-void CompileIfStatement(CompilerState& /*st*/) {}
-void CompileElseStatement(CompilerState& /*st*/) {}
-void CompileElseIfStatement(CompilerState& /*st*/) {}
-void CompileEndIfStatement(CompilerState& /*st*/) {}
 void CompileDoStatement(CompilerState& /*st*/) {}
 void CompileLoopStatement(CompilerState& /*st*/) {}
 void CompileForStatement(CompilerState& /*st*/) {}

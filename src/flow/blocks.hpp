@@ -1,0 +1,13 @@
+// The stack of open IF and DO blocks (CompilerState::Blocks). Each statement that closes a block
+// finds the innermost block of its own kind, so an IF and a loop that overlap close as the source
+// names them.
+#pragma once
+
+#include "core/state.hpp"
+
+namespace vortel {
+
+// The position in Blocks of the innermost open block of this kind, or -1 when none is open.
+int InnermostBlock(const CompilerState& st, BlockKind kind);
+
+}  // namespace vortel
