@@ -5,8 +5,6 @@ namespace vortel {
 
 void CompileBranchStatement(CompilerState& /*st*/) {}
 void CompileOnStatement(CompilerState& /*st*/) {}
-void CompileDoStatement(CompilerState& /*st*/) {}
-void CompileLoopStatement(CompilerState& /*st*/) {}
 void CompileForStatement(CompilerState& /*st*/) {}
 void CompileNextStatement(CompilerState& /*st*/) {}
 
