@@ -93,6 +93,15 @@ void ByteZeroTest(CodeSink& s, std::string_view op, const std::string& x, const 
   s.Line((op == "=" || op == "<=" ? "  JZ " : "  JNZ ") + t);
 }
 
+// A bit as 0 or 1 in r, built in W: MOV W,#k and MOV r,W leave the flags alone, so the bit may
+// be Z itself (a CLR of r would set it first).
+void BitIntoRegister(CodeSink& s, const std::string& r, const std::string& bit) {
+  s.Line("  MOV W,#0");
+  s.Line("  SNB " + bit);
+  s.Line("  MOV W,#1");
+  s.Line("  MOV " + r + ",W");
+}
+
 // Bit 0 of r, the sum of two bits, is 1 exactly when they differ.
 void BitSumJump(CodeSink& s, std::string_view op, const std::string& r, const std::string& t) {
   s.Line((op == "=" ? "  JNB " : "  JB ") + r + ".0," + t);
@@ -283,16 +292,27 @@ bool BitCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, cons
   if (!BitOperatorAccepted(st, p, j)) return false;
   const int bw = p.leftWord + 2;
   const Operand& b = LineOperand(st, bw);
+  const bool leftIsZ = IsZeroFlag(LineOperand(st, p.leftWord));
   switch (OperandKind(b)) {
     case kBitVar:
-      s.Line("  CLR " + kP1);
-      s.Line("  ADDB " + kP1 + "," + a);
-      s.Line("  ADDB " + kP1 + "," + b.OperandText());
+      if (leftIsZ || IsZeroFlag(b)) {
+        // Z goes first, before an ADDB's INC can change it.
+        BitIntoRegister(s, kP1, leftIsZ ? a : b.OperandText());
+        s.Line("  ADDB " + kP1 + "," + (leftIsZ ? b.OperandText() : a));
+      } else {
+        s.Line("  CLR " + kP1);
+        s.Line("  ADDB " + kP1 + "," + a);
+        s.Line("  ADDB " + kP1 + "," + b.OperandText());
+      }
       BitSumJump(s, j.op, kP1, j.target);
       return true;
     case kArrayBit:
-      s.Line("  CLR " + kP1);
-      s.Line("  ADDB " + kP1 + "," + a);
+      if (leftIsZ) {
+        BitIntoRegister(s, kP1, a);
+      } else {
+        s.Line("  CLR " + kP1);
+        s.Line("  ADDB " + kP1 + "," + a);
+      }
       LoadElementByte(st, s, bw, 0, false, false);
       s.Line("  ADDB " + kP1 + ",IND." + b.OperandBitText());
       RestoreBank(st, s);
@@ -310,18 +330,25 @@ bool ElementBitCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& 
   if (!BitOperatorAccepted(st, p, j)) return false;
   const std::string m = LineOperand(st, p.leftWord).OperandBitText();
   const std::string bit = kP1 + "." + m;
+  const int bw = p.leftWord + 2;
+  const Operand& b = LineOperand(st, bw);
+  // The element's load changes Z: a Z on the right is read before it.
+  const bool rightIsZ = !j.bare && IsZeroFlag(b);
+  if (rightIsZ) BitIntoRegister(s, kP2, b.OperandText());
   LoadElementByte(st, s, p.leftWord, 1, false, true);
   if (j.bare) {
     s.Line((j.op == "=" ? "  JNB " : "  JB ") + bit + "," + j.target);
     return true;
   }
-  const int bw = p.leftWord + 2;
-  const Operand& b = LineOperand(st, bw);
   switch (OperandKind(b)) {
     case kBitVar:
-      s.Line("  CLR " + kP2);
-      s.Line("  ADDB " + kP2 + "," + bit);
-      s.Line("  ADDB " + kP2 + "," + b.OperandText());
+      if (rightIsZ) {
+        s.Line("  ADDB " + kP2 + "," + bit);
+      } else {
+        s.Line("  CLR " + kP2);
+        s.Line("  ADDB " + kP2 + "," + bit);
+        s.Line("  ADDB " + kP2 + "," + b.OperandText());
+      }
       BitSumJump(s, j.op, kP2, j.target);
       return true;
     case kArrayBit:

@@ -203,6 +203,31 @@ TEST(SxConditions, Bits) {
   }
 }
 
+TEST(SxConditions, TheZeroFlagComparedAsItStandsAtTheStartOfTheLine) {
+  // Z is set from zv just before each IF (MOV W,zv sets Z when zv is 0); clearing the register
+  // that sums the two bits, or loading an element, would change it before it is read.
+  for (const ConditionChip& chip : kConditionChips) {
+    ConditionProgram p(chip, "zv VAR BYTE\nf2 VAR BIT\narr VAR BYTE(3)\ni VAR BYTE\n",
+                       {"Z = f2", "Z <> f2", "f2 = Z", "f2 <> Z", "arr(1).3 = Z", "arr(1).3 <> Z", "Z = arr(i).5",
+                        "Z <> arr(i).5", "Z", "Z = 1"},
+                       "  \\ MOV W,zv\n");
+    for (int z : {0, 1}) {
+      for (int y : {0, 1}) {
+        p.Check(
+            [z, y](Bench& b) {
+              b.set_byte("zv", z != 0 ? 0 : 7);
+              b.set_bit("f2", y != 0);
+              b.set_byte("i", 2);
+              SetElement(b, "arr", 1, static_cast<uint8_t>(y << 3));
+              SetElement(b, "arr", 2, static_cast<uint8_t>(y << 5));
+            },
+            {z == y, z != y, z == y, z != y, z == y, z != y, z == y, z != y, z == 1, z == 1},
+            std::string(chip.name) + " Z " + std::to_string(z) + " bit " + std::to_string(y));
+      }
+    }
+  }
+}
+
 TEST(SxConditions, WOnEitherSideIsItsValueAtTheStartOfTheLine) {
   // W is loaded from wv just before each IF; the compare must see that value, although every
   // compare and every element load goes through W.
