@@ -2,6 +2,8 @@
 // boundary values, in the jump form and in the block form with an ELSE, on an SX28 and an SX52.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,26 @@ Done:
       EXPECT_EQ(b.byte("ran"), r.ran) << chip.name << " a " << r.a;
       EXPECT_EQ(b.byte("inner"), r.inner) << chip.name << " a " << r.a;
     }
+  }
+}
+
+}  // namespace
+}  // namespace sxbench
+
+namespace sxbench {
+namespace {
+
+// The golden outputs of IF, DO and LOOP assemble for their chip: no compare names W as a register,
+// every jump distance lands on an instruction's first word (the bench checks the skips' targets
+// as they run; here every line must at least be an instruction the chip has).
+TEST(SxConditions, GoldenOutputsAssemble) {
+  for (const char* name : {"if_wide", "if_wide_sx52", "if_narrow", "if_narrow_sx52", "if_chain", "if_chain_sx52", "do_loop", "do_loop_sx52"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(VORTEL_EXAMPLES) + "/../tests/fixtures/" + name + ".SRC", std::ios::binary);
+    ASSERT_TRUE(in) << "no fixture " << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NO_THROW(Bench::from_source(text.str()));
   }
 }
 
