@@ -61,5 +61,19 @@ TEST(Blocks, ATopTestedLoopAlwaysPlacesItsExitLabel) {
   EXPECT_EQ(d.Line("LOOP UNTIL x = 3").src, (Lines{"  CJNE x,#3,@__DO_2"}));
 }
 
+// EXIT tells loops apart by the exit-label stack, which holds 127 loops: a DO beyond them is
+// refused rather than left to exit through an outer loop's label.
+TEST(Blocks, ADoBeyondTheExitLabelStackIsRefused) {
+  DeclarationHarness d;
+  for (int k = 1; k <= 127; ++k) d.Line("DO");
+  testing::LineResult r = d.Line("DO");
+  EXPECT_EQ(r.errors, std::vector<int>{8});
+  EXPECT_TRUE(r.src.empty());
+  EXPECT_EQ(d.Line("EXIT").src, Lines{"  JMP @__LOOP_127"});
+  EXPECT_EQ(d.Line("LOOP").src, (Lines{"  JMP @__DO_127", "__LOOP_127:"}));
+  // The loop numbers go on from the last loop opened.
+  EXPECT_EQ(d.Line("DO").src, Lines{"__DO_128:"});
+}
+
 }  // namespace
 }  // namespace vortel
