@@ -1,8 +1,9 @@
 #include "flow/conditions.hpp"
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -12,8 +13,6 @@ const std::string kP1 = "__PARAM1";
 const std::string kP2 = "__PARAM2";
 const std::string kP3 = "__PARAM3";
 const std::string kP4 = "__PARAM4";
-
-void Refuse(CompilerState& st, int errorNo, int word) { ReportError(st, errorNo, word); }
 
 // --- The compare patterns ------------------------------------------------------------------
 // Each jumps to t when x op y holds. The fixed distances skip to the first word after the
@@ -113,15 +112,15 @@ bool IsOneByte(const Operand& op) { return op.OperandElementCount() == 1; }
 
 // A constant's prefix: none or "-" (written before the value, so "-1" is 255 or 65535); any other
 // is error 6 and no compare follows.
-bool ConstantPrefixAccepted(CompilerState& st, int word) {
-  const std::string& p = LinePrefix(st, word);
+bool ConstantPrefixAccepted(const CompilerState& st, CodeSink& s, int word) {
+  const std::string& p = WordPrefix(st, word);
   if (p.empty() || p == "-") return true;
-  Refuse(st, 6, word);
+  s.Report(Err::kInvalidUnaryOperator, word);
   return false;
 }
 
 std::string ConstantText(const CompilerState& st, int word) {
-  return "#" + LinePrefix(st, word) + LineOperand(st, word).OperandText();
+  return "#" + WordPrefix(st, word) + WordOperand(st, word).OperandText();
 }
 
 bool IsZeroConstant(const Operand& op) { return op.OperandAddress() == 0; }
@@ -136,7 +135,7 @@ bool WordZeroFormApplies(const ConditionPolicy& p, std::string_view op, const Op
 bool WordRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j,
                const std::string& xl, const std::string& xh, int free, const std::string& wSaved) {
   const int bw = p.leftWord + 2;
-  const Operand& b = LineOperand(st, bw);
+  const Operand& b = WordOperand(st, bw);
   const std::string r = "__PARAM" + IntText(free);
   const std::string r2 = "__PARAM" + IntText(free + 1);
   switch (OperandKind(b)) {
@@ -156,7 +155,7 @@ bool WordRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const C
       }
       return true;
     case kConstant:
-      if (!ConstantPrefixAccepted(st, bw)) return false;
+      if (!ConstantPrefixAccepted(st, s, bw)) return false;
       if (WordZeroFormApplies(p, j.op, b)) {
         WordZeroTest(s, j.op, xl, xh, j.target);
       } else {
@@ -166,10 +165,10 @@ bool WordRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const C
       return true;
     default:
       if (!p.wordLeftTakesWrittenText) {
-        Refuse(st, 5, bw);
+        s.Report(Err::kByteParameterExpected, bw);
         return false;
       }
-      WordCompare(s, j.op, xl, xh, "#" + LineWord(st, bw) + " & 255", "#" + LineWord(st, bw) + " >> 8", j.target);
+      WordCompare(s, j.op, xl, xh, "#" + WordText(st, bw) + " & 255", "#" + WordText(st, bw) + " >> 8", j.target);
       return true;
   }
 }
@@ -178,14 +177,14 @@ bool WordRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const C
 bool ByteRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j,
                const std::string& x, int free, const std::string& wSaved, bool zeroForms) {
   const int bw = p.leftWord + 2;
-  const Operand& b = LineOperand(st, bw);
+  const Operand& b = WordOperand(st, bw);
   switch (OperandKind(b)) {
     case kByteVar:
       ByteCompare(s, j.op, x, wSaved.empty() ? b.OperandText() : wSaved, j.target);
       return true;
     case kArray: {
       if (!IsOneByte(b) && !p.byteLeftLoadsAnyElement) {
-        Refuse(st, 5, bw);
+        s.Report(Err::kByteParameterExpected, bw);
         return false;
       }
       LoadElementByte(st, s, bw, free, false, true);
@@ -193,7 +192,7 @@ bool ByteRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const C
       return true;
     }
     case kConstant:
-      if (!ConstantPrefixAccepted(st, bw)) return false;
+      if (!ConstantPrefixAccepted(st, s, bw)) return false;
       if (zeroForms && IsZeroConstant(b) && j.op != "<" && j.op != ">=" && IsCompareOperator(j.op)) {
         ByteZeroTest(s, j.op, x, j.target);
       } else {
@@ -201,7 +200,7 @@ bool ByteRight(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const C
       }
       return true;
     default:
-      Refuse(st, 5, bw);
+      s.Report(Err::kByteParameterExpected, bw);
       return false;
   }
 }
@@ -217,7 +216,7 @@ std::string SaveRightW(CompilerState& st, CodeSink& s, const ConditionPolicy& p,
 // --- The five condition compilers ------------------------------------------------------------
 
 bool WordCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j) {
-  const std::string& a = LineOperand(st, p.leftWord).OperandText();
+  const std::string& a = WordOperand(st, p.leftWord).OperandText();
   if (j.bare) {
     WordZeroTest(s, j.op, a + "_LSB", a + "_MSB", j.bareWordTarget);
     return true;
@@ -227,7 +226,7 @@ bool WordCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, con
 }
 
 bool ByteCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j) {
-  std::string a = LineOperand(st, p.leftWord).OperandText();
+  std::string a = WordOperand(st, p.leftWord).OperandText();
   // Every compare goes through W, which the chip cannot compare with itself: its value moves
   // into __PARAM1 first, and W on either side reads it there.
   const bool wLeft = IsWorkRegisterWord(st, p.leftWord);
@@ -244,7 +243,7 @@ bool ByteCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, con
 }
 
 bool ElementCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j) {
-  const Operand& a = LineOperand(st, p.leftWord);
+  const Operand& a = WordOperand(st, p.leftWord);
   if (IsOneByte(a)) {
     std::string w = SaveRightW(st, s, p, j, 2);
     LoadElementByte(st, s, p.leftWord, 1, false, true);
@@ -267,9 +266,9 @@ bool ElementCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, 
 bool BitConstant(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j,
                  const std::string& bit) {
   const int bw = p.leftWord + 2;
-  std::int32_t v = LineOperand(st, bw).OperandAddress();
+  std::int32_t v = WordOperand(st, bw).OperandAddress();
   if (p.bitConstantChecked && v != 0 && v != 1) {
-    Refuse(st, 8, bw);
+    s.Report(Err::kInvalidParameter, bw);
     return false;
   }
   bool onClear = (v == 0 && j.op == "=") || (v == 1 && j.op == "<>");
@@ -277,22 +276,22 @@ bool BitConstant(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const
   return true;
 }
 
-bool BitOperatorAccepted(CompilerState& st, const ConditionPolicy& p, const ConditionJump& j) {
+bool BitOperatorAccepted(CodeSink& s, const ConditionPolicy& p, const ConditionJump& j) {
   if (j.op == "=" || j.op == "<>") return true;
-  Refuse(st, 8, p.leftWord + 1);
+  s.Report(Err::kInvalidParameter, p.leftWord + 1);
   return false;
 }
 
 bool BitCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j) {
-  const std::string& a = LineOperand(st, p.leftWord).OperandText();
+  const std::string& a = WordOperand(st, p.leftWord).OperandText();
   if (j.bare) {
     s.Line((j.op == "=" ? "  JNB " : "  JB ") + a + "," + j.target);
     return true;
   }
-  if (!BitOperatorAccepted(st, p, j)) return false;
+  if (!BitOperatorAccepted(s, p, j)) return false;
   const int bw = p.leftWord + 2;
-  const Operand& b = LineOperand(st, bw);
-  const bool leftIsZ = IsZeroFlag(LineOperand(st, p.leftWord));
+  const Operand& b = WordOperand(st, bw);
+  const bool leftIsZ = IsZeroFlag(WordOperand(st, p.leftWord));
   switch (OperandKind(b)) {
     case kBitVar:
       if (leftIsZ || IsZeroFlag(b)) {
@@ -321,17 +320,17 @@ bool BitCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, cons
     case kConstant:
       return BitConstant(st, s, p, j, a);
     default:
-      Refuse(st, 8, bw);
+      s.Report(Err::kInvalidParameter, bw);
       return false;
   }
 }
 
 bool ElementBitCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const ConditionJump& j) {
-  if (!BitOperatorAccepted(st, p, j)) return false;
-  const std::string m = LineOperand(st, p.leftWord).OperandBitText();
+  if (!BitOperatorAccepted(s, p, j)) return false;
+  const std::string m = WordOperand(st, p.leftWord).OperandBitText();
   const std::string bit = kP1 + "." + m;
   const int bw = p.leftWord + 2;
-  const Operand& b = LineOperand(st, bw);
+  const Operand& b = WordOperand(st, bw);
   // The element's load changes Z: a Z on the right is read before it.
   const bool rightIsZ = !j.bare && IsZeroFlag(b);
   if (rightIsZ) BitIntoRegister(s, kP2, b.OperandText());
@@ -361,7 +360,7 @@ bool ElementBitCondition(CompilerState& st, CodeSink& s, const ConditionPolicy& 
     case kConstant:
       return BitConstant(st, s, p, j, bit);
     default:
-      Refuse(st, 8, bw);
+      s.Report(Err::kInvalidParameter, bw);
       return false;
   }
 }
@@ -391,31 +390,12 @@ bool HasConditionCompiler(const Operand& left) {
   }
 }
 
-const std::string& LineWord(const CompilerState& st, int i) {
-  static const std::string kNone;
-  if (i < 0 || i > kMaxWords) return kNone;
-  return st.ParamText[static_cast<std::size_t>(i)];
-}
-
-const std::string& LinePrefix(const CompilerState& st, int i) {
-  static const std::string kNone;
-  if (i < 0 || i > kMaxWords) return kNone;
-  return st.ParamPrefix[static_cast<std::size_t>(i)];
-}
-
-const Operand& LineOperand(const CompilerState& st, int i) {
-  static const Operand kUnknownWord;
-  const Operand* op = (i < 0 || i > kMaxWords) ? nullptr : st.Operands[static_cast<std::size_t>(i)];
-  if (op == nullptr) op = st.Temp;
-  return op != nullptr ? *op : kUnknownWord;
-}
-
 bool CompileCondition(CompilerState& st, CodeSink& sink, const ConditionPolicy& policy,
                       const ConditionJump& jump) {
-  const Operand& left = LineOperand(st, policy.leftWord);
+  const Operand& left = WordOperand(st, policy.leftWord);
   const bool bitLeft = OperandKind(left) == kBitVar || OperandKind(left) == kArrayBit;
   if (!jump.bare && !bitLeft && policy.unknownOperatorIsError && !IsCompareOperator(jump.op)) {
-    Refuse(st, 8, policy.leftWord + 1);
+    sink.Report(Err::kInvalidParameter, policy.leftWord + 1);
     return false;
   }
   switch (OperandKind(left)) {

@@ -50,13 +50,9 @@ std::string InvertedOperator(std::string_view op);
 // reached through FSR).
 bool HasConditionCompiler(const Operand& left);
 
-// The word i of the line: its text, prefix and operand (an unknown word for one without).
-const std::string& LineWord(const CompilerState& st, int i);
-const std::string& LinePrefix(const CompilerState& st, int i);
-const Operand& LineOperand(const CompilerState& st, int i);
-
 // Emits the compare-and-jump code of the line's condition into the sink, chosen by the kind of
-// the left operand (which must have a condition compiler), and reports what it refuses. Returns
+// the left operand (which must have a condition compiler), and reports what it refuses through the
+// sink. Returns
 // true when a row took the condition (also when an operator outside the six left IF without
 // compare code), false after an error. Loader lines written before an error stay.
 //

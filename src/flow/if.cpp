@@ -12,6 +12,7 @@
 #include "core/handlers.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 #include "flow/blocks.hpp"
 #include "flow/conditions.hpp"
 #include "flow/exit_labels.hpp"
@@ -21,16 +22,16 @@ namespace vortel {
 namespace {
 
 bool IsKeyword(const CompilerState& st, int i, std::string_view keyword) {
-  return EqualsUpper(LineWord(st, i), keyword);
+  return EqualsUpper(WordText(st, i), keyword);
 }
 
 // The chain base of the innermost IF block: below it, ELSEIF blocks are stacked on the IF that
 // began the chain. Blocks of loops in between belong to no chain.
 int ChainBase(const CompilerState& st, int top) {
   int base = top;
-  while (st.Blocks[static_cast<std::size_t>(base)].Chained) {
+  while (st.Flow.Blocks[static_cast<std::size_t>(base)].Chained) {
     int below = base - 1;
-    while (below >= 0 && st.Blocks[static_cast<std::size_t>(below)].Kind != BlockKind::kIf) --below;
+    while (below >= 0 && st.Flow.Blocks[static_cast<std::size_t>(below)].Kind != BlockKind::kIf) --below;
     if (below < 0) break;
     base = below;
   }
@@ -40,9 +41,9 @@ int ChainBase(const CompilerState& st, int top) {
 // ELSE and ELSEIF: the branch before them ends with a jump past the chain, and the test before
 // them lands here.
 void CloseBranch(CompilerState& st, int top) {
-  OpenBlock& entry = st.Blocks[static_cast<std::size_t>(top)];
-  EmitLine(st, "  JMP @__ENDIF_" + IntText(st.Blocks[static_cast<std::size_t>(ChainBase(st, top))].Label));
-  EmitLine(st, "__ELSE_" + IntText(entry.Label) + ":");
+  WriteBlockJump(st, "__ENDIF_" + IntText(st.Flow.Blocks[static_cast<std::size_t>(ChainBase(st, top))].Label));
+  OpenBlock& entry = st.Flow.Blocks[static_cast<std::size_t>(top)];
+  WriteBlockLabel(st, "__ELSE_" + IntText(entry.Label));
   entry.ElseDone = true;
 }
 
@@ -50,23 +51,23 @@ bool CompileIf(CompilerState& st) {
   int n = st.ParamCount;
   // THEN GOTO label is THEN label.
   const bool thenGoto = n >= 3 && IsKeyword(st, n - 2, "THEN") && IsKeyword(st, n - 1, "GOTO");
-  std::string target = LineWord(st, n);
+  std::string target = WordText(st, n);
   if (thenGoto) --n;
   if (n < 3 || n > 6) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return false;
   }
   const bool comparison = n >= 5;
   const bool block = n == 3 || n == 5;
-  std::string op = comparison ? LineWord(st, 3) : "<>";
-  const bool negated = LinePrefix(st, 2) == "~";
+  std::string op = comparison ? WordText(st, 3) : "<>";
+  const bool negated = WordPrefix(st, 2) == "~";
   if (block) {
-    ++st.IfLabelCounter;
+    ++st.Flow.IfLabelCounter;
     OpenBlock entry;
     entry.Kind = BlockKind::kIf;
-    entry.Label = st.IfLabelCounter;
+    entry.Label = st.Flow.IfLabelCounter;
     entry.Chained = !IsKeyword(st, 1, "IF");
-    st.Blocks.push_back(entry);
+    st.Flow.Blocks.push_back(entry);
     if (!negated) op = InvertedOperator(op);
   } else if (negated) {
     op = InvertedOperator(op);
@@ -78,18 +79,18 @@ bool CompileIf(CompilerState& st) {
     if (const std::string* label = UseExitLabel(st)) {
       if (!block) target = *label;
     } else {
-      ReportError(st, 28, 0);
+      ReportError(st, Err::kExitOutsideLoop, 0);
     }
   }
   if (!IsKeyword(st, comparison ? 5 : 3, "THEN") && !IsKeyword(st, comparison ? 5 : 3, "GOTO")) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return false;
   }
-  if (!HasConditionCompiler(LineOperand(st, 2))) {
-    ReportError(st, 8, 2);
+  if (!HasConditionCompiler(WordOperand(st, 2))) {
+    ReportError(st, Err::kInvalidParameter, 2);
     return false;
   }
-  if (block) target = "__ELSE_" + IntText(st.IfLabelCounter);
+  if (block) target = "__ELSE_" + IntText(st.Flow.IfLabelCounter);
   ConditionJump jump;
   jump.op = op;
   jump.bare = !comparison;
@@ -101,52 +102,51 @@ bool CompileIf(CompilerState& st) {
 
 }  // namespace
 
-void CompileIfStatement(CompilerState& st) {
-  if (CompileIf(st)) st.StatementHandled = true;
-}
+bool CompileIfStatement(CompilerState& st) { return CompileIf(st); }
 
-void CompileElseStatement(CompilerState& st) {
+bool CompileElseStatement(CompilerState& st) {
   if (st.ParamCount != 1) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
   int top = InnermostBlock(st, BlockKind::kIf);
   if (top < 0) {
-    ReportError(st, 26, 1);
-    return;
+    ReportError(st, Err::kElseWithoutIf, 1);
+    return false;
   }
   CloseBranch(st, top);
-  st.StatementHandled = true;
+  return true;
 }
 
-void CompileElseIfStatement(CompilerState& st) {
+// ELSEIF ends the branch before it whatever its own condition does, so it always takes the line.
+bool CompileElseIfStatement(CompilerState& st) {
   int top = InnermostBlock(st, BlockKind::kIf);
   if (top < 0) {
-    ReportError(st, 26, 1);
-    return;
+    ReportError(st, Err::kElseWithoutIf, 1);
+    return false;
   }
   CloseBranch(st, top);
   CompileIf(st);
-  st.StatementHandled = true;
+  return true;
 }
 
-void CompileEndIfStatement(CompilerState& st) {
+bool CompileEndIfStatement(CompilerState& st) {
   int top = InnermostBlock(st, BlockKind::kIf);
   if (top < 0) {
-    ReportError(st, 26, 1);
-    return;
+    ReportError(st, Err::kElseWithoutIf, 1);
+    return false;
   }
-  const OpenBlock& entry = st.Blocks[static_cast<std::size_t>(top)];
-  if (!entry.ElseDone) EmitLine(st, "__ELSE_" + IntText(entry.Label) + ":");
+  const OpenBlock& entry = st.Flow.Blocks[static_cast<std::size_t>(top)];
+  if (!entry.ElseDone) WriteBlockLabel(st, "__ELSE_" + IntText(entry.Label));
   int base = ChainBase(st, top);
-  EmitLine(st, "__ENDIF_" + IntText(st.Blocks[static_cast<std::size_t>(base)].Label) + ":");
+  WriteBlockLabel(st, "__ENDIF_" + IntText(st.Flow.Blocks[static_cast<std::size_t>(base)].Label));
   // The chain's IF blocks close; blocks of loops opened inside it stay open.
   for (int i = top; i >= base; --i) {
-    if (st.Blocks[static_cast<std::size_t>(i)].Kind == BlockKind::kIf) {
-      st.Blocks.erase(st.Blocks.begin() + i);
+    if (st.Flow.Blocks[static_cast<std::size_t>(i)].Kind == BlockKind::kIf) {
+      st.Flow.Blocks.erase(st.Flow.Blocks.begin() + i);
     }
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace vortel

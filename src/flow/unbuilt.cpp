@@ -3,9 +3,9 @@
 
 namespace vortel {
 
-void CompileBranchStatement(CompilerState& /*st*/) {}
-void CompileOnStatement(CompilerState& /*st*/) {}
-void CompileForStatement(CompilerState& /*st*/) {}
-void CompileNextStatement(CompilerState& /*st*/) {}
+bool CompileBranchStatement(CompilerState& /*st*/) { return false; }
+bool CompileOnStatement(CompilerState& /*st*/) { return false; }
+bool CompileForStatement(CompilerState& /*st*/) { return false; }
+bool CompileNextStatement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 
 namespace vortel {
 namespace {
@@ -26,7 +26,7 @@ TEST(Blocks, NestBeyondThirtyTwoLevels) {
     EXPECT_EQ(d.Line("ENDIF").src, (Lines{"__ELSE_" + n + ":", "__ENDIF_" + n + ":"}));
     EXPECT_EQ(d.Line("LOOP").src, (Lines{"  JMP @__DO_" + n, "__LOOP_" + n + ":"}));
   }
-  EXPECT_TRUE(d.h.st.Blocks.empty());
+  EXPECT_TRUE(d.h.st.Flow.Blocks.empty());
   EXPECT_EQ(d.Line("LOOP").errors, std::vector<int>{27});
   EXPECT_EQ(d.Line("ENDIF").errors, std::vector<int>{26});
 }
@@ -42,7 +42,7 @@ TEST(Blocks, EachClosingStatementFindsItsOwnKind) {
   EXPECT_EQ(d.Line("ENDIF").src, (Lines{"__ELSE_3:", "__ENDIF_2:"}));
   EXPECT_EQ(d.Line("ENDIF").src, (Lines{"__ENDIF_1:"}));
   EXPECT_EQ(d.Line("LOOP").src, (Lines{"  JMP @__DO_2", "__LOOP_2:"}));
-  EXPECT_TRUE(d.h.st.Blocks.empty());
+  EXPECT_TRUE(d.h.st.Flow.Blocks.empty());
 }
 
 TEST(Blocks, ASecondElseWritesItsLinesAgain) {
@@ -59,6 +59,27 @@ TEST(Blocks, ATopTestedLoopAlwaysPlacesItsExitLabel) {
   // Without a test at the top, only an EXIT makes LOOP place it.
   d.Lines({"DO"});
   EXPECT_EQ(d.Line("LOOP UNTIL x = 3").src, (Lines{"  CJNE x,#3,@__DO_2"}));
+}
+
+// The labels the blocks write are where jumps land: code after them can be reached again, so a
+// body's end after them needs its own return.
+TEST(Blocks, TheirLabelsMakeTheCodeAfterThemReachable) {
+  DeclarationHarness d;
+  d.Lines({"x VAR BYTE", "IF x THEN", "GOTO Away"});
+  ASSERT_TRUE(d.h.st.Flow.Unreachable);
+  d.Line("ELSE");
+  EXPECT_FALSE(d.h.st.Flow.Unreachable);
+  d.Lines({"GOTO Away", "ENDIF"});
+  EXPECT_FALSE(d.h.st.Flow.Unreachable);
+  d.Lines({"DO", "GOTO Away", "LOOP"});
+  EXPECT_FALSE(d.h.st.Flow.Unreachable);
+  // A conditional jump back leaves the flag as the code before it left it.
+  d.Lines({"DO", "GOTO Away"});
+  d.Line("LOOP UNTIL x = 1");
+  EXPECT_TRUE(d.h.st.Flow.Unreachable);
+  d.Lines({"DO", "GOTO Away"});
+  d.Line("LOOP NEVER");
+  EXPECT_FALSE(d.h.st.Flow.Unreachable);
 }
 
 // EXIT tells loops apart by the exit-label stack, which holds 127 loops: a DO beyond them is

@@ -10,18 +10,18 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 
-struct ConditionChip {
-  const char* name;
-  const char* header;
-};
+using TestChip = vortel::testing::Chip;
+using vortel::testing::kChips;
 
-inline const ConditionChip kConditionChips[] = {
-    {"SX28", "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n"},
-    {"SX52", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n"},
-};
+// The device lines: the small chip with the stack the bench's calls need.
+inline std::string Header(const TestChip& chip) {
+  return std::string("DEVICE ") + chip.name +
+         (vortel::testing::IsBig(chip) ? ", OSC4MHZ" : ", OSC4MHZ, TURBO, STACKX, OPTIONX") + "\nFREQ 4_000_000\n";
+}
 
 inline const char* const kOperators[] = {"=", "<>", "<", ">", "<=", ">="};
 
@@ -47,7 +47,7 @@ inline void SetElement(Bench& b, std::string_view array, int k, uint8_t value) {
 class ConditionProgram {
  public:
   // `before` is a line put before each IF (for example one that loads W).
-  ConditionProgram(const ConditionChip& chip, const std::string& decls, std::vector<std::string> conds,
+  ConditionProgram(const TestChip& chip, const std::string& decls, std::vector<std::string> conds,
                    const std::string& before = "")
       : conds_(std::move(conds)), bench_(Bench::from_basic(Text(chip, decls, before))) {}
 
@@ -70,8 +70,8 @@ class ConditionProgram {
   const std::vector<std::string>& conditions() const { return conds_; }
 
  private:
-  std::string Text(const ConditionChip& chip, const std::string& decls, const std::string& before) const {
-    std::string s = std::string(chip.header) + decls;
+  std::string Text(const TestChip& chip, const std::string& decls, const std::string& before) const {
+    std::string s = Header(chip) + decls;
     for (std::size_t k = 1; k <= conds_.size(); ++k) {
       const std::string n = std::to_string(k);
       s += "j" + n + " VAR BIT\nb" + n + " VAR BIT\ne" + n + " VAR BIT\n";

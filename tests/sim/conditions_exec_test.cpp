@@ -40,7 +40,7 @@ struct ConstantCase {
 TEST(SxConditions, ByteAgainstConstants) {
   // 0 takes the zero forms (TEST) for "=", "<>", ">" and "<="; ">= 0" always holds, "< 0" never.
   const ConstantCase constants[] = {{"0", 0}, {"1", 1}, {"254", 254}, {"255", 255}, {"-1", 255}};
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     for (const ConstantCase& k : constants) {
       ConditionProgram p(chip, "a VAR BYTE\n", AllOperators("a", k.text));
       for (unsigned a : kBytes) {
@@ -52,7 +52,7 @@ TEST(SxConditions, ByteAgainstConstants) {
 }
 
 TEST(SxConditions, ByteAgainstByteVariable) {
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "a VAR BYTE\ncv VAR BYTE\n", AllOperators("a", "cv"));
     for (unsigned a : kBytes) {
       for (unsigned c : kBytes) {
@@ -69,7 +69,7 @@ TEST(SxConditions, ByteAgainstByteVariable) {
 
 TEST(SxConditions, WordAgainstConstants) {
   const ConstantCase constants[] = {{"0", 0}, {"255", 255}, {"256", 256}, {"65535", 65535}, {"-1", 65535}};
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     for (const ConstantCase& k : constants) {
       ConditionProgram p(chip, "a VAR WORD\n", AllOperators("a", k.text));
       for (unsigned a : kWords) {
@@ -81,7 +81,7 @@ TEST(SxConditions, WordAgainstConstants) {
 }
 
 TEST(SxConditions, WordAgainstWordVariable) {
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "a VAR WORD\ncv VAR WORD\n", AllOperators("a", "cv"));
     for (unsigned a : kWords) {
       for (unsigned c : kWords) {
@@ -100,7 +100,7 @@ TEST(SxConditions, WordAgainstByteVariable) {
   // Among them: (256, 0) is not equal but greater; (511, 255) not equal; (255, 255) equal.
   const unsigned words[] = {0, 1, 255, 256, 257, 511, 65280, 65535};
   const unsigned bytes[] = {0, 1, 255};
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "a VAR WORD\ncv VAR BYTE\n", AllOperators("a", "cv"));
     for (unsigned a : words) {
       for (unsigned c : bytes) {
@@ -117,7 +117,7 @@ TEST(SxConditions, WordAgainstByteVariable) {
 
 TEST(SxConditions, BareOperandsAndTheirNegation) {
   // IF a THEN is "a <> 0"; IF ~a THEN is "a = 0", for every kind with a bare form.
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "bv VAR BYTE\nwv VAR WORD\nfl VAR BIT\narr VAR BYTE(3)\npr VAR BYTE(2)\n",
                        {"bv", "~bv", "wv", "~wv", "fl", "~fl", "arr(1)", "~arr(1)", "pr()", "~pr()"});
     for (unsigned v : {0u, 1u, 128u, 255u, 256u, 65280u}) {
@@ -139,7 +139,7 @@ TEST(SxConditions, BareOperandsAndTheirNegation) {
 }
 
 TEST(SxConditions, SixteenBitElementAgainstWord) {
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "pr VAR BYTE(2)\ncv VAR WORD\n", AllOperators("pr()", "cv"));
     for (unsigned a : {0u, 255u, 256u, 65535u}) {
       for (unsigned c : {0u, 256u, 65279u, 65535u}) {
@@ -160,7 +160,7 @@ TEST(SxConditions, OneByteElementAgainstZeroAndAnElementWithABankedIndex) {
   std::string decls = "arr VAR BYTE(4)\nother VAR BYTE(4)\n";
   for (int k = 0; k < 6; ++k) decls += "fill" + std::to_string(k) + " VAR BYTE\n";
   decls += "i VAR BYTE\nj VAR BYTE\n";
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     std::vector<std::string> conds = AllOperators("arr(2)", "0");
     for (const std::string& c : AllOperators("arr(i)", "other(j)")) conds.push_back(c);
     ConditionProgram p(chip, decls, conds);
@@ -182,7 +182,7 @@ TEST(SxConditions, OneByteElementAgainstZeroAndAnElementWithABankedIndex) {
 }
 
 TEST(SxConditions, Bits) {
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "f1 VAR BIT\nf2 VAR BIT\narr VAR BYTE(3)\ni VAR BYTE\n",
                        {"f1 = f2", "f1 <> f2", "f1 = 0", "f1 = 1", "f1 <> 0", "f1 <> 1", "arr(1).3 = f2",
                         "arr(1).3 <> f2", "f2 = arr(i).5", "f2 <> arr(i).5", "arr(1).3 = arr(i).5",
@@ -208,7 +208,7 @@ TEST(SxConditions, Bits) {
 TEST(SxConditions, TheZeroFlagComparedAsItStandsAtTheStartOfTheLine) {
   // Z is set from zv just before each IF (MOV W,zv sets Z when zv is 0); clearing the register
   // that sums the two bits, or loading an element, would change it before it is read.
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "zv VAR BYTE\nf2 VAR BIT\narr VAR BYTE(3)\ni VAR BYTE\n",
                        {"Z = f2", "Z <> f2", "f2 = Z", "f2 <> Z", "arr(1).3 = Z", "arr(1).3 <> Z", "Z = arr(i).5",
                         "Z <> arr(i).5", "Z", "Z = 1"},
@@ -238,7 +238,7 @@ TEST(SxConditions, WOnEitherSideIsItsValueAtTheStartOfTheLine) {
   for (const std::string& c : AllOperators("arr(i)", "W")) conds.push_back(c);
   conds.push_back("W");
   conds.push_back("~W");
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "wv VAR BYTE\ncv VAR BYTE\narr VAR BYTE(3)\ni VAR BYTE\n", conds, "  \\ MOV W,wv\n");
     for (unsigned w : {0u, 3u, 4u, 5u, 6u, 255u}) {
       const unsigned c = 3;
@@ -262,7 +262,7 @@ TEST(SxConditions, WOnEitherSideIsItsValueAtTheStartOfTheLine) {
 TEST(SxConditions, TildeBeforeAComparisonNegatesIt) {
   std::vector<std::string> conds;
   for (const char* op : kOperators) conds.push_back(std::string("~a ") + op + " cv");
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     ConditionProgram p(chip, "a VAR BYTE\ncv VAR BYTE\n", conds);
     for (unsigned a : {0u, 5u, 255u}) {
       for (unsigned c : {0u, 5u, 255u}) {
@@ -309,8 +309,8 @@ Done:
     unsigned inner;
   };
   const Row rows[] = {{1, 1, 0}, {2, 3, 1}, {3, 4, 0}, {0, 4, 0}, {10, 5, 0}, {255, 5, 0}};
-  for (const ConditionChip& chip : kConditionChips) {
-    Bench b = Bench::from_basic(std::string(chip.header) + program);
+  for (const TestChip& chip : kChips) {
+    Bench b = Bench::from_basic(Header(chip) + program);
     for (const Row& r : rows) {
       b.reset();
       b.run_until("Start");

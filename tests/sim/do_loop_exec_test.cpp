@@ -126,10 +126,10 @@ Leave:
 };
 
 TEST(SxDoLoop, EachFormMakesItsPasses) {
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     for (const LoopCase& c : kLoops) {
       SCOPED_TRACE(std::string(chip.name) + ": " + c.name);
-      Bench b = Bench::from_basic(std::string(chip.header) + kDecls + "PROGRAM Start\nStart:\n" + c.body +
+      Bench b = Bench::from_basic(Header(chip) + kDecls + "PROGRAM Start\nStart:\n" + c.body +
                                   "Done:\n  END\n");
       b.run_until("Start");
       c.set(b);
@@ -152,7 +152,7 @@ TEST(SxDoLoop, EveryOperatorAtEitherEnd) {
     unsigned starts[3];
   };
   const Left lefts[] = {{"b", false, 200, {0, 199, 255}}, {"wv", true, 300, {0, 299, 65535}}};
-  for (const ConditionChip& chip : kConditionChips) {
+  for (const TestChip& chip : kChips) {
     for (const Left& l : lefts) {
       for (const char* op : kOperators) {
         for (const char* form : {"DO WHILE", "DO UNTIL", "LOOP WHILE", "LOOP UNTIL"}) {
@@ -166,7 +166,7 @@ TEST(SxDoLoop, EveryOperatorAtEitherEnd) {
                                    "    \\ INC passes\n" + step + "    IF passes = 4 THEN EXIT\n" +
                                    (top ? "  LOOP\n" : "  LOOP " + f.substr(5) + " " + cond + "\n");
           SCOPED_TRACE(std::string(chip.name) + ": " + body);
-          Bench b = Bench::from_basic(std::string(chip.header) + kDecls + "PROGRAM Start\nStart:\n" + body +
+          Bench b = Bench::from_basic(Header(chip) + kDecls + "PROGRAM Start\nStart:\n" + body +
                                       "Done:\n  END\n");
           for (unsigned start : l.starts) {
             b.reset();
