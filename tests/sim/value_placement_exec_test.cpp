@@ -42,6 +42,7 @@ GiveWc FUNC 2
 a4 VAR BYTE
 a5 VAR BYTE
 Take5 SUB 5
+Outer SUB 2
 )";
 
 const char* const kRoutines = R"(SUB Take3
@@ -66,6 +67,9 @@ SUB Take5
   \ MOV a3,__PARAM3
   \ MOV a4,__PARAM4
   \ MOV a5,__PARAM5
+ENDSUB
+SUB Outer
+  Take2 __PARAM2, __PARAM1
 ENDSUB
 FUNC GiveFive
   RETURN five
@@ -106,19 +110,27 @@ Bench Started(const Chip& chip, const std::string& body) {
 
 class SxValuePlacement : public ::testing::TestWithParam<Chip> {};
 
-// Every order of __PARAM1 to __PARAM3 as the three arguments: each a cycle, a swap or no move.
+// Every order of __PARAM1 to __PARAM3 as the three arguments: each a cycle, a swap or no move;
+// with the registers at distinct boundary values.
 TEST_P(SxValuePlacement, EveryPermutationOfThreeWorkRegisters) {
-  std::array<int, 3> order = {1, 2, 3};
-  do {
-    std::string args;
-    for (int n : order) args += (args.empty() ? "__PARAM" : ", __PARAM") + std::to_string(n);
-    SCOPED_TRACE("Take3 " + args);
-    Bench b = Started(GetParam(), std::string(kSetRegisters) + "  Take3 " + args + "\n");
-    b.run_to_end();
-    EXPECT_EQ(b.byte("a1"), 0x11 * order[0]);
-    EXPECT_EQ(b.byte("a2"), 0x11 * order[1]);
-    EXPECT_EQ(b.byte("a3"), 0x11 * order[2]);
-  } while (std::next_permutation(order.begin(), order.end()));
+  const std::array<std::array<int, 3>, 2> valueSets = {{{0x11, 0x22, 0x33}, {0, 128, 255}}};
+  for (const std::array<int, 3>& values : valueSets) {
+    std::string set;
+    for (int n = 0; n < 3; ++n) {
+      set += "  \\ MOV __PARAM" + std::to_string(n + 1) + ",#" + std::to_string(values[static_cast<std::size_t>(n)]) + "\n";
+    }
+    std::array<int, 3> order = {1, 2, 3};
+    do {
+      std::string args;
+      for (int n : order) args += (args.empty() ? "__PARAM" : ", __PARAM") + std::to_string(n);
+      SCOPED_TRACE("Take3 " + args + " from " + set);
+      Bench b = Started(GetParam(), set + "  Take3 " + args + "\n");
+      b.run_to_end();
+      EXPECT_EQ(b.byte("a1"), values[static_cast<std::size_t>(order[0] - 1)]);
+      EXPECT_EQ(b.byte("a2"), values[static_cast<std::size_t>(order[1] - 1)]);
+      EXPECT_EQ(b.byte("a3"), values[static_cast<std::size_t>(order[2] - 1)]);
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
 }
 
 TEST_P(SxValuePlacement, WorkRegistersAmongOtherArguments) {
@@ -155,6 +167,17 @@ TEST_P(SxValuePlacement, SwapWithEveryRegisterAnArgument) {
   EXPECT_EQ(b.byte("a5"), 7);
 }
 
+// A routine that passes its own arguments on, swapped; a function call in an assignment.
+TEST_P(SxValuePlacement, RoutinesPassTheirArgumentsOn) {
+  Bench b = Started(GetParam(), "  Outer $11, $22\nOne:\n" + std::string(kSetRegisters) +
+                                    "  r1 = Swap2 __PARAM2, __PARAM1\n");
+  b.run_until("One");
+  EXPECT_EQ(b.byte("a1"), 0x22);
+  EXPECT_EQ(b.byte("a2"), 0x11);
+  b.run_to_end();
+  EXPECT_EQ(b.byte("r1"), 0x11);  // Swap2 got $22, $11 and gave back $11, $22
+}
+
 TEST_P(SxValuePlacement, ReturnThatSwapsWorkRegisters) {
   Bench b = Started(GetParam(), "  GOSUB Swap2, $11, $22\n  \\ MOV a1,__PARAM1\n  \\ MOV a2,__PARAM2\n");
   b.run_to_end();
@@ -184,10 +207,12 @@ TEST_P(SxValuePlacement, WIndexesAnElement) {
     EXPECT_EQ(b.byte("r0"), 0xA0 + i);
     EXPECT_EQ(b.byte("r1"), 0xC0 + i + 10);
   }
-  Bench b = Started(GetParam(), "  W = 17\n  r1 = big(W)\n  W = 2\n  r0 = arr(W)\n");
+  Bench b = Started(GetParam(), "  W = 17\n  r1 = big(W)\n  W = 2\n  r0 = arr(W)\n  W = 6\n  W = arr(W)\n"
+                                "  a1 = W\n");
   b.run_to_end();
   EXPECT_EQ(b.byte("r1"), 0xC0 + 17);
   EXPECT_EQ(b.byte("r0"), 0xA2);
+  EXPECT_EQ(b.byte("a1"), 0xA6);
 }
 
 // W as an index among call arguments, next to W itself and to other values; and in RETURN.
