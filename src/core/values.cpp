@@ -410,19 +410,23 @@ class Scheduler {
       sink_.Line("  MOV " + Param(saved) + ",W");
       holder = saved;
     }
-    bool first = true;
+    int seen = 0;
     for (int i = 0; i < jobCount_; ++i) {
       Job& j = jobs_[static_cast<std::size_t>(i)];
       if (!j.reads.w || j.done) continue;
-      if (!first) sink_.Line("  MOV W," + Param(holder));
-      first = false;
+      if (seen > 0) sink_.Line("  MOV W," + Param(holder));
+      // After the last of them W is needed no more: its register may carry a value over.
+      if (++seen == changers && saved != 0) {
+        const RegisterMask m = static_cast<RegisterMask>(~Span(saved, 1));
+        taken_ = static_cast<RegisterMask>(taken_ & m);
+        lent_ = static_cast<RegisterMask>(lent_ & m);
+      }
       if (Ready(j)) {
         Write(j, j.to);
       } else if (!Park(j)) {
         return false;
       }
     }
-    if (saved != 0) taken_ = static_cast<RegisterMask>(taken_ & ~Span(saved, 1));
     return true;
   }
 

@@ -43,6 +43,7 @@ a4 VAR BYTE
 a5 VAR BYTE
 Take5 SUB 5
 Outer SUB 2
+Take4 SUB 4
 )";
 
 const char* const kRoutines = R"(SUB Take3
@@ -67,6 +68,12 @@ SUB Take5
   \ MOV a3,__PARAM3
   \ MOV a4,__PARAM4
   \ MOV a5,__PARAM5
+ENDSUB
+SUB Take4
+  \ MOV a1,__PARAM1
+  \ MOV a2,__PARAM2
+  \ MOV a3,__PARAM3
+  \ MOV a4,__PARAM4
 ENDSUB
 SUB Outer
   Take2 __PARAM2, __PARAM1
@@ -235,6 +242,24 @@ TEST_P(SxValuePlacement, WIndexInArgumentsAndReturnValues) {
   b.run_to_end();
   EXPECT_EQ(b.byte("r0"), 0xA6);
   EXPECT_EQ(b.byte("r1"), 6);
+}
+
+// Two elements indexed by W take it back from a spare register; the register is free again
+// for the value that must wait until __PARAM2 has been read.
+TEST_P(SxValuePlacement, TwoElementsIndexedByWBesideWorkRegisters) {
+  Bench b = Started(GetParam(), std::string(kSetRegisters) + "  W = 6\n  Take4 arr(W), big(W), __PARAM3, -__PARAM2\n"
+                                "One:\n" + kSetRegisters + "  W = 5\n  Take5 arr(W), big(W), __PARAM3, -__PARAM2, 9\n");
+  b.run_until("One");
+  EXPECT_EQ(b.byte("a1"), 0xA6);
+  EXPECT_EQ(b.byte("a2"), 0xC6);
+  EXPECT_EQ(b.byte("a3"), 0x33);
+  EXPECT_EQ(b.byte("a4"), 0xDE);  // -$22
+  b.run_to_end();
+  EXPECT_EQ(b.byte("a1"), 0xA5);
+  EXPECT_EQ(b.byte("a2"), 0xC5);
+  EXPECT_EQ(b.byte("a3"), 0x33);
+  EXPECT_EQ(b.byte("a4"), 0xDE);
+  EXPECT_EQ(b.byte("a5"), 9);
 }
 
 // A mode register written from an element that W indexes (the big chip selects the mode
