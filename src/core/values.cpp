@@ -269,7 +269,18 @@ class Scheduler {
         Write(*next, next->to);
         continue;
       }
-      if (parked == nullptr) return true;  // everything written
+      if (parked == nullptr) {
+        // Everything is written, or what is left waits on nothing that could move: refused
+        // rather than left out.
+        for (int i = 0; i < jobCount_; ++i) {
+          const Job& j = jobs_[static_cast<std::size_t>(i)];
+          if (!j.done) {
+            failedWord_ = j.value != nullptr ? j.value->word : 0;
+            return false;
+          }
+        }
+        return true;
+      }
       if (!Park(*parked)) return false;
     }
   }
