@@ -68,6 +68,11 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   const bool fromW = kind == kByteVar && IsWText(t);
   const bool saveW = fromW && !small && !writeMode.empty();
   if (saveW) sink.Line("  MOV __PARAM1,W");
+  // An element indexed by W is pointed at before that select changes W.
+  const Operand* index = kind == kArray ? ArrayIndexOperand(a) : nullptr;
+  const bool addressFirst = index != nullptr && OperandKind(*index) == kByteVar && IsWText(index->OperandText()) &&
+                            !small && !writeMode.empty();
+  if (addressFirst) LoadElementByte(st, sink, 4, 0, false, false);
   if (!writeMode.empty()) {
     SelectMode(st, sink, writeMode);
   } else if (!readMode.empty()) {
@@ -100,7 +105,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
       if (exchanges && !fromW) sink.Line("  MOV " + t + ",W");
       break;
     case kArray:
-      LoadElementByte(st, sink, 4, 0, false, false);
+      if (!addressFirst) LoadElementByte(st, sink, 4, 0, false, false);
       sink.Line("  MOV " + reg + ",IND");
       if (exchanges) sink.Line("  MOV IND,W");
       RestoreBank(st, sink);

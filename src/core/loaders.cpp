@@ -40,10 +40,28 @@ void ElementAddress(CompilerState& st, CodeSink& sink, const Operand& op, bool r
   const Operand* index = ArrayIndexOperand(op);
   bool local = op.OperandIsLocal() != 0;
   if (index != nullptr) {
-    // The index is read directly, so the bank that holds it must be selected first.
-    if (restoreBefore) RestoreBank(st, sink);
     const std::string& x = index->OperandText();
-    if (local) {
+    const bool indexIsW = OperandKind(*index) == kByteVar && EqualsUpper(x, "W");
+    // The index is read directly, so the bank that holds it must be selected first; W is in no
+    // bank, and the restore could change it.
+    if (restoreBefore && !indexIsW) RestoreBank(st, sink);
+    if (indexIsW) {
+      // The index is W itself: it goes into FSR first, since every further step goes through
+      // W (the chip has no add of a literal to W).
+      sink.Line("  MOV FSR,W");
+      if (local) {
+        sink.Line("  MOV W,#" + t);
+        sink.Line("  ADD W,__STACKPTR");
+        sink.Line("  ADD FSR,W");
+      } else if (IsBankSpread(op)) {
+        sink.Line("  AND W,#$F0");
+        sink.Line("  ADD FSR,W");
+        sink.Line("  ADD FSR,#" + t);
+        sink.Line("  SETB FSR.4");
+      } else {
+        sink.Line("  ADD FSR,#" + t);
+      }
+    } else if (local) {
       sink.Line("  MOV W,#" + t);
       sink.Line("  ADD W," + x);
       sink.Line("  ADD W,__STACKPTR");

@@ -20,6 +20,7 @@ const std::vector<std::string> kDeclarations{
     "STACK 8",          "b VAR BYTE",         "cv VAR BYTE",      "wv VAR WORD",
     "fl VAR BIT",       "arr VAR BYTE(4)",    "pair VAR BYTE(2)", "big CON 1000",
     "wc WCON 5",        "Fixed SUB 2",        "Vary SUB 0, 2",   "Calc FUNC 2, 1, 3, WORD",
+    "five VAR BYTE(5)", "six VAR BYTE(6)",  "Take5 SUB 5",
 };
 
 struct JumpCase {
@@ -68,6 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
         JumpCase{{}, "GOSUB Vary, b", {"  MOV __PARAM1,b", "  MOV __PARAMCNT,#1", "  CALL @__Vary"}, {}},
         JumpCase{{}, "GOSUB Calc, wv", {"  MOV __PARAM1,wv_LSB", "  MOV __PARAM2,wv_MSB", "  MOV __PARAMCNT,#2",
                                         "  CALL @__Calc"}, {}},
+        // Arguments that are work registers get the values they had before the call.
+        JumpCase{{}, "Fixed __PARAM2, __PARAM1", {"  MOV __PARAM3,__PARAM2", "  MOV __PARAM2,__PARAM1",
+                                                  "  MOV __PARAM1,__PARAM3", "  CALL @__Fixed"}, {}},
+        JumpCase{{}, "Fixed __PARAM2, 9", {"  MOV __PARAM1,__PARAM2", "  MOV __PARAM2,#9", "  CALL @__Fixed"}, {}},
+        JumpCase{{}, "Fixed 5, arr(__PARAM1)", {"  MOV W,#arr", "  ADD W,__PARAM1", "  MOV FSR,W",
+                                                "  MOV __PARAM2,IND", "  BANK $00", "  MOV __PARAM1,#5",
+                                                "  CALL @__Fixed"}, {}},
+        JumpCase{{}, "Fixed -W, W", {"  MOV __PARAM2,W", "  NOT W", "  MOV __PARAM1,W", "  INC __PARAM1",
+                                     "  CALL @__Fixed"}, {}},
+        // A rotation of all five work registers leaves none to carry a value over.
+        JumpCase{{}, "Take5 __PARAM2, __PARAM3, __PARAM4, __PARAM5, __PARAM1", {"  CALL @__Take5"}, {10}},
+        JumpCase{{}, "Take5 __PARAM2, __PARAM1, __PARAM3, __PARAM5, __PARAM4", {"  CALL @__Take5"}, {10}},
+        JumpCase{{}, "Take5 __PARAM1, __PARAM2, __PARAM4, __PARAM3, 7", {"  MOV __PARAM5,__PARAM4",
+                                                                         "  MOV __PARAM4,__PARAM3",
+                                                                         "  MOV __PARAM3,__PARAM5",
+                                                                         "  MOV __PARAM5,#7", "  CALL @__Take5"}, {}},
         // A wrong count leaves the loads and calls nothing.
         JumpCase{{}, "GOSUB Fixed, 1", {"  MOV __PARAM1,#1"}, {10}},
         JumpCase{{}, "GOSUB Vary, wv, b", {"  MOV __PARAM1,wv_LSB", "  MOV __PARAM2,wv_MSB", "  MOV __PARAM3,b"}, {10}},
@@ -94,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
                                           "  RETP"}, {}},
         JumpCase{{}, "RETURN pair", {"  MOV FSR,#pair", "  MOV __PARAM1,IND", "  INC FSR", "  MOV __PARAM2,IND",
                                      "  BANK $00", "  RETP"}, {}},
-        // A whole array gives at most four bytes.
+        // A whole array gives all its bytes, as an argument does; more than the five work
+        // registers hold is refused rather than cut.
+        JumpCase{{}, "RETURN five", {"  MOV FSR,#five", "  MOV __PARAM1,IND", "  INC FSR", "  MOV __PARAM2,IND",
+                                     "  INC FSR", "  MOV __PARAM3,IND", "  INC FSR", "  MOV __PARAM4,IND", "  INC FSR",
+                                     "  MOV __PARAM5,IND", "  BANK $00", "  RETP"}, {}},
+        JumpCase{{}, "RETURN six", {"  RETP"}, {10}},
         JumpCase{{}, "RETURN arr", {"  MOV FSR,#arr", "  MOV __PARAM1,IND", "  INC FSR", "  MOV __PARAM2,IND",
                                     "  INC FSR", "  MOV __PARAM3,IND", "  INC FSR", "  MOV __PARAM4,IND", "  BANK $00",
                                     "  RETP"}, {}},
@@ -103,7 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
                                          "  BANK $00", "  RETP"}, {}},
         JumpCase{{}, "RETURN 7", {"  MOV __PARAM1,#7", "  RETP"}, {}},
         JumpCase{{}, "RETURN big", {"  MOV __PARAM1,#big & 255", "  MOV __PARAM2,#big >> 8", "  RETP"}, {}},
-        JumpCase{{}, "RETURN wc", {"  MOV __PARAM1,#wc & 255", "  MOV __PARAM2,#wc >> 8", "  RETP"}, {}},
+        // A small word constant goes as its byte and a clear high byte, as an argument does.
+        JumpCase{{}, "RETURN wc", {"  MOV __PARAM1,#wc", "  CLR __PARAM2", "  RETP"}, {}},
+        // Work registers given back are read before they are written: a swap goes through a
+        // register no value uses.
+        JumpCase{{}, "RETURN __PARAM2, __PARAM1", {"  MOV __PARAM3,__PARAM2", "  MOV __PARAM2,__PARAM1",
+                                                   "  MOV __PARAM1,__PARAM3", "  RETP"}, {}},
+        JumpCase{{}, "RETURN 5, __PARAM1", {"  MOV __PARAM2,__PARAM1", "  MOV __PARAM1,#5", "  RETP"}, {}},
+        // W is read before any load goes through it, also as an index.
+        JumpCase{{}, "RETURN b, arr(W)", {"  MOV FSR,W", "  ADD FSR,#arr", "  MOV __PARAM2,IND", "  BANK $00",
+                                          "  MOV __PARAM1,b", "  RETP"}, {}},
         // A negative value is a word: its high byte counts.
         JumpCase{{}, "RETURN -1", {"  MOV __PARAM1,#(-1) & 255", "  MOV __PARAM2,#(-1) >> 8", "  RETP"}, {}},
         JumpCase{{}, "RETURN #1.5, b", {"  MOV __PARAM1,#$3F", "  MOV __PARAM2,#$C0", "  MOV __PARAM3,#$00",

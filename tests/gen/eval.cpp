@@ -130,7 +130,14 @@ int ApplyBitPrefix(char prefix, int b) {
 std::optional<int> ElementIndex(Env& e, const Operand& o, int size) {
   bool ok = false;
   long i = ParseNumber(o.index, ok);
-  if (!ok) {
+  const int pi = ParamIndex(o.index);
+  if (!ok && Upper(o.index) == "W") {
+    if (!e.w) { e.undefined("W read before it was set"); return std::nullopt; }
+    i = *e.w;
+  } else if (!ok && pi >= 0) {
+    if (!e.params[static_cast<std::size_t>(pi)]) { e.undefined(o.index + " read before it was set"); return std::nullopt; }
+    i = *e.params[static_cast<std::size_t>(pi)];
+  } else if (!ok) {
     const Sym* s = e.find(o.index);
     if (s == nullptr || s->kind != Sym::K::Byte) {
       e.undefined("index " + o.index);
@@ -343,7 +350,12 @@ void EvalCopy(Env& e, const Stmt& s) {
     v = ReadByte(e, src);
   }
   if (!v) return;
-  bool plain = mr.first < 0 && PlainSource(e, src) && Upper(dst) != "W" && ModeRegister(dst, e.prog->big()).first < 0;
+  // A constant goes into W in one MOV W,#k, which leaves the work registers as they are.
+  const Sym* ss = so.number ? nullptr : e.find(so.base);
+  const bool constantIntoW = Upper(dst) == "W" && !so.indexed && so.bit < 0 &&
+                             (so.number || (ss != nullptr && ss->kind == Sym::K::Const));
+  bool plain = mr.first < 0 && PlainSource(e, src) && (Upper(dst) != "W" || constantIntoW) &&
+               ModeRegister(dst, e.prog->big()).first < 0;
   auto keepParams = e.params;
   e.clobber();
   if (plain) e.params = keepParams;

@@ -197,9 +197,41 @@ std::vector<std::string> Arguments(GenCtx& g, const Routine& r, std::vector<Stmt
   std::vector<std::string> args;
   int bytes = 0;
   bool w_used = false;
+  // The work registers that hold known values may be passed on, in any place of the list; W
+  // may be set to a constant by the statement before the call, then passed and used as an
+  // element index anywhere in the list (a constant keeps the work registers as they are).
+  int known = g.params_known;
+  if (known == 0 && g.rng.chance(30)) {
+    // Work registers set by the statements before, to be passed on.
+    known = g.rng.range(2, 3);
+    for (int n = 1; n <= known; ++n) {
+      out.push_back(Stmt{kCopy, {"__PARAM" + std::to_string(n), NumberText(g.rng, BoundaryValue(g.rng, false) & 0xFF)}});
+    }
+  }
+  bool params_ok = known > 0;
+  int w_index = -1;
+  if (g.rng.chance(30)) {
+    w_index = g.rng.below(20);
+    out.push_back(Stmt{kCopy, {"W", std::to_string(w_index)}});
+    w_used = true;
+  }
   while (bytes < want) {
     int room = want - bytes;
-    int k = g.rng.below(7);
+    int k = g.rng.below(9);
+    if (params_ok && g.rng.chance(45)) {
+      args.push_back(BytePrefix(g.rng) + "__PARAM" + std::to_string(g.rng.range(1, known)));
+      ++bytes;
+      continue;
+    }
+    if (k == 8 && w_index >= 0) {
+      std::vector<std::pair<std::string, int>> reach;
+      for (const auto& a : g.arrays) {
+        if (a.second > w_index) reach.push_back(a);
+      }
+      args.push_back(reach.empty() || g.rng.chance(30) ? BytePrefix(g.rng) + "W" : g.rng.pick(reach).first + "(W)");
+      ++bytes;
+      continue;
+    }
     if (k == 0 && room >= 2 && !r.byte_typed && !g.words.empty()) {
       args.push_back(g.rng.pick(g.words));
       bytes += 2;
@@ -220,10 +252,12 @@ std::vector<std::string> Arguments(GenCtx& g, const Routine& r, std::vector<Stmt
       args.push_back(a.first + "(" + std::to_string(g.rng.below(a.second)) + ")");
       ++bytes;
     } else if (k == 4 && !w_used && args.empty() && g.rng.chance(50)) {
-      // W goes first: setting it is the statement before the call.
+      // W goes first: setting it is the statement before the call, which may go through the
+      // work registers.
       out.push_back(Stmt{kCopy, {"W", ByteSource(g, out)}});
       args.push_back("W");
       w_used = true;
+      params_ok = false;
       ++bytes;
     } else {
       long v = g.rng.below(256);
@@ -735,13 +769,22 @@ Program generate(uint64_t seed) {
       if (v == 0 && !g.byte_srcs.empty()) value = rng.pick(g.byte_srcs);
       else if (v == 1 && !g.bits.empty()) value = (rng.chance(30) ? "~" : "") + rng.pick(g.bits);
       else if (v == 2 && !g.locals.empty()) value = rng.pick(g.locals);
-      else value = std::to_string(rng.below(256));
+      else if (g.params_known > 0 && rng.chance(40)) value = "__PARAM" + std::to_string(rng.range(1, g.params_known));
+      else if (!g.arrays.empty() && rng.chance(30)) {
+        // An element indexed by W, set by the statement before.
+        const auto& a = rng.pick(g.arrays);
+        r.body.push_back(Stmt{kCopy, {"W", std::to_string(rng.below(a.second))}});
+        value = a.first + "(W)";
+      } else value = std::to_string(rng.below(256));
       r.returns.push_back(value);
       // A SUB may give more values, words among them, in the work registers that follow.
       // At most four bytes in all (a local may be a word: it comes alone).
       int more = r.kind == Routine::Kind::Sub && v != 2 ? rng.range(0, 2) : 0;
       for (int j = 0; j < more; ++j) {
-        std::string extra = !g.words.empty() && rng.chance(50) ? rng.pick(g.words)
+        // Work registers too, in any order: each value is the one it had before RETURN.
+        std::string extra = g.params_known > 0 && rng.chance(40)
+                                ? "__PARAM" + std::to_string(rng.range(1, g.params_known))
+                            : !g.words.empty() && rng.chance(50) ? rng.pick(g.words)
                             : !g.byte_srcs.empty()           ? BytePrefix(rng) + rng.pick(g.byte_srcs)
                                                              : std::to_string(rng.below(256));
         r.returns.push_back(extra);

@@ -299,7 +299,11 @@ std::vector<ElementCase> ElementCases(CodeRig& rig) {
   rig.Local("loc", 1, 1);
   Operand* buf = rig.Local("buf", 6, 4);  // 4 bytes, the first at __STACK-6
   std::int32_t stackTop = stackAt + kStackPointer;  // __STACK + __STACKPTR
+  // W as the index: the work register itself, which the address code must read first.
+  Operand* w = AddByteVarSymbol(rig.st, "W", 0);
   std::vector<ElementCase> cases;
+  cases.push_back({"arr(W)", rig.Element(*arr, "arr", arrAt, w), {0, 2, 7}, {arrAt, arrAt + 2, arrAt + 7}});
+  cases.push_back({"buf(W)", rig.Element(*buf, "buf", 6, w), {0, 3}, {stackTop - 6, stackTop - 6 + 3}});
   cases.push_back({"arr(3)", rig.Element(*arr, "arr+3", arrAt + 3, nullptr), {-1}, {arrAt + 3}});
   cases.push_back({"arr(idx)", rig.Element(*arr, "arr", arrAt, idx), {0, 5, 7}, {arrAt, arrAt + 5, arrAt + 7}});
   cases.push_back({"arr(bidx)", rig.Element(*arr, "arr", arrAt, bidx), {2, 6}, {arrAt + 2, arrAt + 6}});
@@ -317,6 +321,9 @@ std::vector<ElementCase> ElementCases(CodeRig& rig) {
     cases.push_back({"spread(idx)", el, indexes, at});
     Operand* el2 = rig.Element(*spread, "spread", 0xB8, bidx);
     cases.push_back({"spread(bidx)", el2, {9, 30}, {SpreadAddress(0xB8, 9), SpreadAddress(0xB8, 30)}});
+    std::vector<std::int32_t> atW;
+    for (std::int32_t i : indexes) atW.push_back(SpreadAddress(0xB8, i));
+    cases.push_back({"spread(W)", rig.Element(*spread, "spread", 0xB8, w), indexes, atW});
     // A constant index: the fold writes the address as an expression.
     std::int32_t at20 = (0xB8 + (20 & 0xF0) + 20) | 0x10;
     EXPECT_EQ(at20, SpreadAddress(0xB8, 20));
@@ -332,7 +339,11 @@ const std::string kFsrElsewhere = "  MOV FSR,#$70\n";
 void SetIndex(Bench& b, const ElementCase& c, std::size_t k) {
   if (c.indexes[k] < 0) return;
   const Operand* index = ArrayIndexOperand(*c.op);
-  b.set_byte(index->OperandText(), static_cast<std::uint8_t>(c.indexes[k]));
+  if (index->OperandText() == "W") {
+    b.core().set_w(static_cast<std::uint8_t>(c.indexes[k]));
+  } else {
+    b.set_byte(index->OperandText(), static_cast<std::uint8_t>(c.indexes[k]));
+  }
 }
 
 void SetStack(Bench& b) { b.set_byte("__STACKPTR", kStackPointer); }
