@@ -13,12 +13,6 @@ void CompileValStatement(CompilerState& /*st*/) {}
 void CompileHexValStatement(CompilerState& /*st*/) {}
 void CompilePauseStatement(CompilerState& /*st*/) {}
 void CompilePauseUsStatement(CompilerState& /*st*/) {}
-void CompileHighStatement(CompilerState& /*st*/) {}
-void CompileLowStatement(CompilerState& /*st*/) {}
-void CompileToggleStatement(CompilerState& /*st*/) {}
-void CompileInputStatement(CompilerState& /*st*/) {}
-void CompileOutputStatement(CompilerState& /*st*/) {}
-void CompileReverseStatement(CompilerState& /*st*/) {}
 void CompileDataStatement(CompilerState& /*st*/) {}
 void CompileWdataStatement(CompilerState& /*st*/) {}
 void CompileReadStatement(CompilerState& /*st*/, int /*unused*/) {}
