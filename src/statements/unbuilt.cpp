@@ -11,8 +11,6 @@ void CompileStrStatement(CompilerState& /*st*/) {}
 void CompileHexStrStatement(CompilerState& /*st*/) {}
 void CompileValStatement(CompilerState& /*st*/) {}
 void CompileHexValStatement(CompilerState& /*st*/) {}
-void CompilePauseStatement(CompilerState& /*st*/) {}
-void CompilePauseUsStatement(CompilerState& /*st*/) {}
 void CompileDataStatement(CompilerState& /*st*/) {}
 void CompileWdataStatement(CompilerState& /*st*/) {}
 void CompileReadStatement(CompilerState& /*st*/, int /*unused*/) {}
