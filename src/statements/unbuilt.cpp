@@ -46,10 +46,5 @@ void CompileOwRdByteStatement(CompilerState& /*st*/) {}
 void CompileOwWrBitStatement(CompilerState& /*st*/) {}
 void CompileOwWrByteStatement(CompilerState& /*st*/) {}
 void CompileTimerStatement(CompilerState& /*st*/, int /*unused*/) {}
-void CompileCompareStatement(CompilerState& /*st*/) {}
-void CompilePullupStatement(CompilerState& /*st*/) {}
-void CompileSchmittStatement(CompilerState& /*st*/) {}
-void CompileCmosStatement(CompilerState& /*st*/) {}
-void CompileTtlStatement(CompilerState& /*st*/) {}
 
 }  // namespace vortel
