@@ -45,6 +45,5 @@ void CompileOwRdBitStatement(CompilerState& /*st*/) {}
 void CompileOwRdByteStatement(CompilerState& /*st*/) {}
 void CompileOwWrBitStatement(CompilerState& /*st*/) {}
 void CompileOwWrByteStatement(CompilerState& /*st*/) {}
-void CompileTimerStatement(CompilerState& /*st*/, int /*unused*/) {}
 
 }  // namespace vortel
