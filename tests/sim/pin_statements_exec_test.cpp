@@ -11,6 +11,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench.hpp"
 #include "codegen_exec.hpp"
@@ -76,7 +77,16 @@ TEST_P(SxPinStatements, ChangeTheirBitsOnly) {
     const std::uint8_t direction = b.direction(c.port);
     std::uint8_t others[3];
     for (char p : {'A', 'B', 'C'}) others[p - 'A'] = b.direction(p);
+    const std::uint64_t start = b.cycles();
     b.run_until("Done");
+    // The log: one direction write per statement, and the last one leaves the value expected.
+    std::vector<PortEvent> writes;
+    for (const PortEvent& e : b.log().direction_writes(c.port)) {
+      if (e.cycle >= start) writes.push_back(e);
+    }
+    const std::size_t statements = std::string(c.code).find('\n') == std::string::npos ? 1 : 2;
+    ASSERT_EQ(writes.size(), statements);
+    EXPECT_EQ(writes.back().direction, c.direction(direction));
     EXPECT_EQ(b.direction(c.port), c.direction(direction));
     EXPECT_EQ(b.port(c.port), c.latch(latch));
     if (!chip.big) {
