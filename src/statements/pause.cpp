@@ -289,12 +289,19 @@ Decimal ParseDecimal(const std::string& whole, const std::string& fraction) {
 // --- Operand loads ------------------------------------------------------------------------------
 
 // Word i into __PARAM k: a constant, a byte variable or an element; error 5 for any other kind,
-// and the statement goes on.
+// and the statement goes on. A constant that is no byte is refused with error 8 rather than
+// written as a literal the assembler cannot take.
 void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore) {
   const Operand* op = WordOp(st, i);
   const std::string reg = "__PARAM" + IntText(k);
   switch (WordKind(st, i)) {
-    case kConstant: sink.Line("  MOV " + reg + ",#" + op->OperandText()); break;
+    case kConstant:
+      if (op->OperandValue() > 255 || (op->OperandValue() < -128 && op->OperandValue() != kExpressionConstant)) {
+        ReportError(st, 8, i);
+        break;
+      }
+      sink.Line("  MOV " + reg + ",#" + op->OperandText());
+      break;
     case kByteVar:
       if (UpperCaseText(op->OperandText()) != reg) sink.Line("  MOV " + reg + "," + op->OperandText());
       break;
