@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 std::string PortWrite(char letter, const char* source) { return std::string("  MOV !R") + letter + "," + source; }
 
 std::string ShadowName(const CompilerState& st, char letter) {
-  return IsBigDevice(st) ? std::string("__TRIS") : std::string("__TRIS") + letter;
+  return st.IsBigDevice() ? std::string("__TRIS") : std::string("__TRIS") + letter;
 }
 
 // Small chips: the shadow changed by one line, written to the register, the bank restored.
@@ -51,7 +51,7 @@ int ReadChangeWrite(CodeSink& sink, char letter, const std::string& first, const
 int SetPinDirection(CompilerState& st, CodeSink& sink, const Operand& pin, DirectionChange change) {
   char letter = PortLetter(pin.OperandAddress());
   const std::string bit = pin.OperandBitText();
-  if (!IsBigDevice(st)) {
+  if (!st.IsBigDevice()) {
     switch (change) {
       case DirectionChange::kOutput: return ShadowChange(st, sink, letter, "  CLRB IND." + bit);
       case DirectionChange::kInput: return ShadowChange(st, sink, letter, "  SETB IND." + bit);
@@ -69,7 +69,7 @@ int SetPinDirection(CompilerState& st, CodeSink& sink, const Operand& pin, Direc
 
 int SetPortDirection(CompilerState& st, CodeSink& sink, const Operand& port, DirectionChange change) {
   char letter = PortLetter(port.OperandAddress());
-  if (!IsBigDevice(st)) {
+  if (!st.IsBigDevice()) {
     switch (change) {
       case DirectionChange::kOutput: return ShadowChange(st, sink, letter, "  CLR IND");
       case DirectionChange::kInput: return ShadowChange(st, sink, letter, "  MOV IND,#$FF");
@@ -84,7 +84,7 @@ int SetPortDirection(CompilerState& st, CodeSink& sink, const Operand& port, Dir
 
 int SelectDirectionShadow(CompilerState& st, CodeSink& sink, std::int32_t portAddress) {
   char letter = PortLetter(portAddress);
-  if (!IsBigDevice(st)) {
+  if (!st.IsBigDevice()) {
     int words = sink.Line("  MOV FSR,#" + ShadowName(st, letter));
     return words + sink.Line("  MODE $0F");
   }
@@ -99,7 +99,7 @@ int SelectDirectionShadow(CompilerState& st, CodeSink& sink, std::int32_t portAd
 
 int SelectDirectionShadowModeFirst(CompilerState& st, CodeSink& sink, std::int32_t portAddress) {
   char letter = PortLetter(portAddress);
-  if (!IsBigDevice(st)) {
+  if (!st.IsBigDevice()) {
     int words = sink.Line("  MODE $0F");
     return words + sink.Line("  MOV FSR,#" + ShadowName(st, letter));
   }

@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <string>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
+#include "core/delay.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -30,15 +32,6 @@ constexpr std::int32_t kExpressionConstant = -99999;
 constexpr std::int32_t kLoopCycles = 5;
 // The longest unit that the delay code makes without __PARAM2, which the loops count in.
 constexpr double kLongestUnitCycles = 300000.0;
-
-const Operand* WordOp(const CompilerState& st, int i) { return st.Operands[static_cast<std::size_t>(i)]; }
-
-std::uint8_t WordKind(const CompilerState& st, int i) {
-  const Operand* op = WordOp(st, i);
-  return op != nullptr ? OperandKind(*op) : static_cast<std::uint8_t>(kOtherWord);
-}
-
-const std::string& Text(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
 
 double CyclesPerUs(const CompilerState& st) { return static_cast<double>(st.Freq) / 1000000.0; }
 
@@ -245,7 +238,7 @@ void LongDelay(CompilerState& st, CodeSink& sink, double us) {
   if (passes > 256.0) passes = 256.0;
   double pass = std::floor(cycles / passes);
   if (pass > kMostPassCycles) {
-    ReportError(st, 8, 0);
+    sink.Report(Err::kInvalidParameter, 0);
     return;
   }
   double rest = cycles - passes * pass;
@@ -292,21 +285,21 @@ Decimal ParseDecimal(const std::string& whole, const std::string& fraction) {
 // and the statement goes on. A constant that is no byte is refused with error 8 rather than
 // written as a literal the assembler cannot take.
 void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore) {
-  const Operand* op = WordOp(st, i);
+  const Operand& op = WordOperand(st, i);
   const std::string reg = "__PARAM" + IntText(k);
-  switch (WordKind(st, i)) {
+  switch (OperandKind(WordOperand(st, i))) {
     case kConstant:
-      if (op->OperandValue() > 255 || (op->OperandValue() < -128 && op->OperandValue() != kExpressionConstant)) {
-        ReportError(st, 8, i);
+      if (op.OperandValue() > 255 || (op.OperandValue() < -128 && op.OperandValue() != kExpressionConstant)) {
+        sink.Report(Err::kInvalidParameter, i);
         break;
       }
-      sink.Line("  MOV " + reg + ",#" + op->OperandText());
+      sink.Line("  MOV " + reg + ",#" + op.OperandText());
       break;
     case kByteVar:
-      if (UpperCaseText(op->OperandText()) != reg) sink.Line("  MOV " + reg + "," + op->OperandText());
+      if (UpperCaseText(op.OperandText()) != reg) sink.Line("  MOV " + reg + "," + op.OperandText());
       break;
     case kArray: LoadElementByte(st, sink, i, k, false, restore); break;
-    default: ReportError(st, 5, i); break;
+    default: sink.Report(Err::kByteParameterExpected, i); break;
   }
 }
 
@@ -314,11 +307,11 @@ void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore
 // of unitUs; a scale above 1 (PAUSEUS on a slow clock, where unitUs is the scale) divides the
 // count by it. Returns false for a kind neither takes.
 bool LoadSingleCount(CompilerState& st, CodeSink& sink, double unitUs, int scale) {
-  const Operand* op = WordOp(st, 2);
-  switch (WordKind(st, 2)) {
+  const Operand& op = WordOperand(st, 2);
+  switch (OperandKind(WordOperand(st, 2))) {
     case kByteVar: {
-      bool loaded = UpperCaseText(op->OperandText()) != "__PARAM1";
-      if (loaded) sink.Line("  MOV __PARAM1," + op->OperandText());
+      bool loaded = UpperCaseText(op.OperandText()) != "__PARAM1";
+      if (loaded) sink.Line("  MOV __PARAM1," + op.OperandText());
       if (scale > 1) {
         ScaledByteLoop(st, sink, scale, Log2(scale), loaded ? 2 : 0);
         return true;
@@ -328,7 +321,7 @@ bool LoadSingleCount(CompilerState& st, CodeSink& sink, double unitUs, int scale
       return true;
     }
     case kArray:
-      if (op->OperandElementCount() == 1) {
+      if (op.OperandElementCount() == 1) {
         int words = LoadElementByte(st, sink, 2, 1, false, true);
         if (scale > 1) {
           ScaledByteLoop(st, sink, scale, Log2(scale), words);
@@ -347,11 +340,11 @@ bool LoadSingleCount(CompilerState& st, CodeSink& sink, double unitUs, int scale
       return true;
     case kWordVar:
       if (scale > 1) {
-        sink.Line("  MOV __PARAM1," + op->OperandText() + "_LSB");
-        sink.Line("  MOV __PARAM2," + op->OperandText() + "_MSB");
+        sink.Line("  MOV __PARAM1," + op.OperandText() + "_LSB");
+        sink.Line("  MOV __PARAM2," + op.OperandText() + "_MSB");
         ScaledWordLoop(st, sink, scale, 4, false);
       } else {
-        WordVarLoop(st, sink, op->OperandText(), unitUs);
+        WordVarLoop(st, sink, op.OperandText(), unitUs);
       }
       return true;
     default:
@@ -388,26 +381,25 @@ void PauseConstant(CompilerState& st, CodeSink& sink, const Operand& c) {
 
 }  // namespace
 
-void CompilePauseStatement(CompilerState& st) {
+bool CompilePauseStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   if (st.ParamCount == 2) {
-    const Operand* op = WordOp(st, 2);
-    std::uint8_t kind = WordKind(st, 2);
+    const Operand& op = WordOperand(st, 2);
+    std::uint8_t kind = OperandKind(WordOperand(st, 2));
     if (kind == kConstant) {
       // A count above 16 bits has no loop here; it is refused rather than cut.
-      if (op->OperandValue() > 65535) {
-        ReportError(st, 8, 2);
-        return;
+      if (op.OperandValue() > 65535) {
+        ReportError(st, Err::kInvalidParameter, 2);
+        return false;
       }
-      PauseConstant(st, sink, *op);
+      PauseConstant(st, sink, op);
     } else if (!LoadSingleCount(st, sink, kMs, 1)) {
-      ReportError(st, 5, 2);
+      ReportError(st, Err::kByteParameterExpected, 2);
     }
-    st.StatementHandled = true;
-    return;
+    return true;
   }
-  if (st.ParamCount != 4) return;
-  const std::string& op3 = Text(st, 3);
+  if (st.ParamCount != 4) return false;
+  const std::string& op3 = WordText(st, 3);
   if (op3 == "," || op3 == "*") {
     bool product = op3 == "*";
     LoadCountByte(st, sink, 2, 1, true);
@@ -417,20 +409,19 @@ void CompilePauseStatement(CompilerState& st) {
     } else {
       WordCountLoop(st, sink, kMs);
     }
-    st.StatementHandled = true;
-    return;
+    return true;
   }
-  if (op3 != "." || WordKind(st, 2) != kConstant || WordKind(st, 4) != kConstant) return;
-  std::int32_t whole = WordOp(st, 2)->OperandValue();
+  if (op3 != "." || OperandKind(WordOperand(st, 2)) != kConstant || OperandKind(WordOperand(st, 4)) != kConstant) return false;
+  std::int32_t whole = WordOperand(st, 2).OperandValue();
   if (whole > 65535) {
-    ReportError(st, 8, 2);
-    return;
+    ReportError(st, Err::kInvalidParameter, 2);
+    return false;
   }
-  Decimal fraction = ParseDecimal("0", Text(st, 4));
-  if (!fraction.valid) ReportError(st, 9, 0);
+  Decimal fraction = ParseDecimal("0", WordText(st, 4));
+  if (!fraction.valid) ReportError(st, Err::kSyntaxError, 0);
   if (whole > 0) ConstantLoop(st, sink, whole, kMs, true);
   EmitDelay(st, sink, 0, fraction.value * kMs);
-  st.StatementHandled = true;
+  return true;
 }
 
 // --- PAUSEUS ------------------------------------------------------------------------------------
@@ -489,9 +480,9 @@ void SlowProduct(CompilerState& st, CodeSink& sink, int unit) {
 // that unit shorter than its loop, units of c x m for the variable divided by m; a unit longer
 // than the delay code makes without __PARAM2 is split into a few rounds.
 void ConstantProduct(CompilerState& st, CodeSink& sink, int constWord) {
-  const Operand* c = WordOp(st, constWord);
+  const Operand& c = WordOperand(st, constWord);
   int varWord = constWord == 2 ? 4 : 2;
-  std::int64_t value = c->OperandValue();
+  std::int64_t value = c.OperandValue();
   double perUs = CyclesPerUs(st);
   std::int64_t count = 0;
   double unitUs = static_cast<double>(UsUnit(st));
@@ -511,7 +502,7 @@ void ConstantProduct(CompilerState& st, CodeSink& sink, int constWord) {
     if (perUs * unitUs > kLongestUnitCycles) {
       double rounds = std::ceil(perUs * unitUs / kLongestUnitCycles);
       if (rounds > 255.0) {
-        ReportError(st, 8, constWord);
+        sink.Report(Err::kInvalidParameter, constWord);
         return;
       }
       count = static_cast<std::int64_t>(rounds);
@@ -525,8 +516,8 @@ void ConstantProduct(CompilerState& st, CodeSink& sink, int constWord) {
     return;
   }
   // Word 2 first, with the bank restored after an element; word 4 without (the loop restores it).
-  const Operand* var = WordOp(st, varWord);
-  bool varIsParam1 = var != nullptr && UpperCaseText(var->OperandText()) == "__PARAM1";
+  const Operand& var = WordOperand(st, varWord);
+  bool varIsParam1 = UpperCaseText(var.OperandText()) == "__PARAM1";
   if (constWord == 2 && !varIsParam1) {
     sink.Line("  MOV __PARAM1,#" + IntText(count));
     LoadCountByte(st, sink, varWord, 2, false);
@@ -540,37 +531,36 @@ void ConstantProduct(CompilerState& st, CodeSink& sink, int constWord) {
 
 }  // namespace
 
-void CompilePauseUsStatement(CompilerState& st) {
+bool CompilePauseUsStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   int unit = UsUnit(st);
   if (st.ParamCount == 2) {
-    const Operand* op = WordOp(st, 2);
-    if (WordKind(st, 2) == kConstant) {
-      if (op->OperandValue() == kExpressionConstant) {
-        PauseUsExpression(st, sink, op->OperandText(), unit);
+    const Operand& op = WordOperand(st, 2);
+    if (OperandKind(WordOperand(st, 2)) == kConstant) {
+      if (op.OperandValue() == kExpressionConstant) {
+        PauseUsExpression(st, sink, op.OperandText(), unit);
       } else {
-        LongDelay(st, sink, static_cast<double>(op->OperandValue()));
+        LongDelay(st, sink, static_cast<double>(op.OperandValue()));
       }
     } else if (!LoadSingleCount(st, sink, unit, unit)) {
-      ReportError(st, 8, 2);
+      ReportError(st, Err::kInvalidParameter, 2);
     }
-    st.StatementHandled = true;
-    return;
+    return true;
   }
-  const std::string& op3 = Text(st, 3);
+  const std::string& op3 = WordText(st, 3);
   if (st.ParamCount != 4 || (op3 != "," && op3 != "*" && op3 != ".")) {
-    ReportError(st, 9, 0);
-    return;
+    ReportError(st, Err::kSyntaxError, 0);
+    return false;
   }
-  bool const2 = WordKind(st, 2) == kConstant;
-  bool const4 = WordKind(st, 4) == kConstant;
+  bool const2 = OperandKind(WordOperand(st, 2)) == kConstant;
+  bool const4 = OperandKind(WordOperand(st, 4)) == kConstant;
   if (op3 == ".") {
     if (!const2 || !const4) {
-      ReportError(st, 9, 0);
-      return;
+      ReportError(st, Err::kSyntaxError, 0);
+      return false;
     }
-    Decimal v = ParseDecimal(Text(st, 2), Text(st, 4));
-    if (!v.valid) ReportError(st, 9, 0);
+    Decimal v = ParseDecimal(WordText(st, 2), WordText(st, 4));
+    if (!v.valid) ReportError(st, Err::kSyntaxError, 0);
     LongDelay(st, sink, v.value);
   } else if (op3 == ",") {
     LoadCountByte(st, sink, 2, 1, true);
@@ -581,8 +571,8 @@ void CompilePauseUsStatement(CompilerState& st) {
       WordCountLoop(st, sink, unit);
     }
   } else if (const2 && const4) {
-    LongDelay(st, sink, static_cast<double>(static_cast<std::int64_t>(WordOp(st, 2)->OperandValue()) *
-                                            WordOp(st, 4)->OperandValue()));
+    LongDelay(st, sink, static_cast<double>(static_cast<std::int64_t>(WordOperand(st, 2).OperandValue()) *
+                                            WordOperand(st, 4).OperandValue()));
   } else if (const2 || const4) {
     ConstantProduct(st, sink, const2 ? 2 : 4);
   } else if (unit == 1) {
@@ -594,7 +584,7 @@ void CompilePauseUsStatement(CompilerState& st) {
     LoadCountByte(st, sink, 4, 2, true);
     SlowProduct(st, sink, unit);
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace vortel

@@ -6,24 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
+#include "core/delay.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/pin_direction.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
 namespace {
-
-const Operand* WordOp(const CompilerState& st, int i) { return st.Operands[static_cast<std::size_t>(i)]; }
-
-std::uint8_t WordKind(const CompilerState& st, int i) {
-  const Operand* op = WordOp(st, i);
-  return op != nullptr ? OperandKind(*op) : static_cast<std::uint8_t>(kOtherWord);
-}
 
 // One statement's registers: the MODE value on the small chips, the write and read values on
 // the big ones, and whether a 1 in the register means the feature is on (TTL) or off.
@@ -49,74 +44,72 @@ void Select(CodeSink& sink, std::string_view value) {
 
 // The value line of a whole port: value 0 turns the feature off in every bit.
 std::string PortValueLine(const CompilerState& st, const PortMode& mode) {
-  bool zero = st.ParamCount == 4 && WordOp(st, 4) != nullptr && WordOp(st, 4)->OperandAddress() == 0;
+  bool zero = st.ParamCount == 4 && WordOperand(st, 4).OperandAddress() == 0;
   bool allOnes = zero != mode.inverted;
   return allOnes ? "  MOV W,#$FF" : "  MOV W,#0";
 }
 
-void CompilePortMode(CompilerState& st, const PortMode& mode) {
-  bool shapeOk = st.ParamCount == 2 || (st.ParamCount == 4 && st.ParamText[3] == ",");
-  const Operand* p = WordOp(st, 2);
-  std::uint8_t kind = WordKind(st, 2);
+bool CompilePortMode(CompilerState& st, const PortMode& mode) {
+  bool shapeOk = st.ParamCount == 2 || (st.ParamCount == 4 && WordText(st, 3) == ",");
+  const Operand& p = WordOperand(st, 2);
+  std::uint8_t kind = OperandKind(WordOperand(st, 2));
   CodeSink sink = CodeSink::Writing(st);
-  if (!IsBigDevice(st)) {
-    if (!shapeOk) return;
+  if (!st.IsBigDevice()) {
+    if (!shapeOk) return false;
     if (kind != kByteVar) {
-      ReportError(st, 8, 0);
-      return;
+      ReportError(st, Err::kInvalidParameter, 0);
+      return false;
     }
-    if (!IsPortAddress(st, p->OperandAddress())) {
-      ReportError(st, 8, 2);
-      return;
+    if (!IsPortAddress(st, p.OperandAddress())) {
+      ReportError(st, Err::kInvalidParameter, 2);
+      return false;
     }
     sink.Line("  MODE " + std::string(mode.smallMode));
     sink.Line(PortValueLine(st, mode));
-    sink.Line(PortLine(p->OperandAddress()));
-    st.StatementHandled = true;
-    return;
+    sink.Line(PortLine(p.OperandAddress()));
+    return true;
   }
   if (!shapeOk) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
   if (kind == kByteVar) {
-    if (!IsPortAddress(st, p->OperandAddress())) {
-      ReportError(st, 8, 2);
-      return;
+    if (!IsPortAddress(st, p.OperandAddress())) {
+      ReportError(st, Err::kInvalidParameter, 2);
+      return false;
     }
     Select(sink, mode.bigWrite);
     sink.Line(PortValueLine(st, mode));
-    sink.Line(PortLine(p->OperandAddress()));
-    st.StatementHandled = true;
-    return;
+    sink.Line(PortLine(p.OperandAddress()));
+    return true;
   }
   if (kind != kBitVar) {
-    ReportError(st, 8, 2);
-    return;
+    ReportError(st, Err::kInvalidParameter, 2);
+    return false;
   }
-  if (!IsPortAddress(st, p->OperandAddress())) {
-    ReportError(st, 19, 2);
-    return;
+  if (!IsPortAddress(st, p.OperandAddress())) {
+    ReportError(st, Err::kBitNotHardwarePin, 2);
+    return false;
   }
-  if (mode.notPortA && p->OperandAddress() <= 5) {
-    ReportError(st, 8, 2);
-    return;
+  if (mode.notPortA && p.OperandAddress() <= 5) {
+    ReportError(st, Err::kInvalidParameter, 2);
+    return false;
   }
   // Read the register, change the pin's bit, write it back.
   Select(sink, mode.bigRead);
-  sink.Line(PortLine(p->OperandAddress()));
-  const std::int32_t m = 1 << (p->BitNumber() & 7);
+  sink.Line(PortLine(p.OperandAddress()));
+  const std::int32_t m = 1 << (p.BitNumber() & 7);
   bool valueOk = true;
   bool zero = false;
   if (st.ParamCount == 4) {
-    if (WordKind(st, 4) != kConstant) {
-      ReportError(st, 4, 4);
+    if (OperandKind(WordOperand(st, 4)) != kConstant) {
+      ReportError(st, Err::kConstantExpected, 4);
       valueOk = false;
-    } else if (WordOp(st, 4)->OperandValue() != 0 && WordOp(st, 4)->OperandValue() != 1) {
-      ReportError(st, 8, 4);
+    } else if (WordOperand(st, 4).OperandValue() != 0 && WordOperand(st, 4).OperandValue() != 1) {
+      ReportError(st, Err::kInvalidParameter, 4);
       valueOk = false;
     } else {
-      zero = WordOp(st, 4)->OperandValue() == 0;
+      zero = WordOperand(st, 4).OperandValue() == 0;
     }
   }
   if (valueOk) {
@@ -126,22 +119,22 @@ void CompilePortMode(CompilerState& st, const PortMode& mode) {
   sink.Line("  MOV __PARAM1,W");
   Select(sink, mode.bigWrite);
   sink.Line("  MOV W,__PARAM1");
-  sink.Line(PortLine(p->OperandAddress()));
-  st.StatementHandled = true;
+  sink.Line(PortLine(p.OperandAddress()));
+  return true;
 }
 
 // Bit 0 of W, the comparator's result that the write of CMP_B left there, into word 4.
 void StoreCompareResult(CompilerState& st, CodeSink& sink) {
-  const Operand* r = WordOp(st, 4);
-  switch (WordKind(st, 4)) {
+  const Operand& r = WordOperand(st, 4);
+  switch (OperandKind(WordOperand(st, 4))) {
     case kWordVar:
-      sink.Line("  MOV " + r->OperandText() + "_LSB,W");
-      sink.Line("  AND " + r->OperandText() + "_LSB,#1");
-      sink.Line("  CLR " + r->OperandText() + "_MSB");
+      sink.Line("  MOV " + r.OperandText() + "_LSB,W");
+      sink.Line("  AND " + r.OperandText() + "_LSB,#1");
+      sink.Line("  CLR " + r.OperandText() + "_MSB");
       break;
     case kByteVar:
-      sink.Line("  MOV " + r->OperandText() + ",W");
-      sink.Line("  AND " + r->OperandText() + ",#1");
+      sink.Line("  MOV " + r.OperandText() + ",W");
+      sink.Line("  AND " + r.OperandText() + ",#1");
       break;
     case kArray:
       sink.Line("  MOV __PARAM1,W");
@@ -150,49 +143,49 @@ void StoreCompareResult(CompilerState& st, CodeSink& sink) {
       break;
     case kBitVar:
       sink.Line("  MOV __PARAM1,W");
-      sink.Line("  MOVB " + r->OperandText() + ",__PARAM1.0");
+      sink.Line("  MOVB " + r.OperandText() + ",__PARAM1.0");
       break;
     case kArrayBit:
       sink.Line("  MOV __PARAM1,W");
       LoadElementByte(st, sink, 4, 0, false, false);
-      sink.Line("  MOVB IND." + r->OperandBitText() + ",__PARAM1.0");
+      sink.Line("  MOVB IND." + r.OperandBitText() + ",__PARAM1.0");
       RestoreBank(st, sink);
       break;
     default:
-      ReportError(st, 8, 4);
+      sink.Report(Err::kInvalidParameter, 4);
       break;
   }
 }
 
 }  // namespace
 
-void CompilePullupStatement(CompilerState& st) { CompilePortMode(st, kPullupMode); }
-void CompileSchmittStatement(CompilerState& st) { CompilePortMode(st, kSchmittMode); }
-void CompileCmosStatement(CompilerState& st) { CompilePortMode(st, kCmosMode); }
-void CompileTtlStatement(CompilerState& st) { CompilePortMode(st, kTtlMode); }
+bool CompilePullupStatement(CompilerState& st) { return CompilePortMode(st, kPullupMode); }
+bool CompileSchmittStatement(CompilerState& st) { return CompilePortMode(st, kSchmittMode); }
+bool CompileCmosStatement(CompilerState& st) { return CompilePortMode(st, kCmosMode); }
+bool CompileTtlStatement(CompilerState& st) { return CompilePortMode(st, kTtlMode); }
 
 // COMPARE mode [, result]: mode 0 turns the comparator off (CMP_B 192), 1 on without its output
 // pin (0), 2 on with it (64); a variable mode makes the same choice at run time.
-void CompileCompareStatement(CompilerState& st) {
+bool CompileCompareStatement(CompilerState& st) {
   if (st.ParamCount != 2 && st.ParamCount != 4) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
   CodeSink sink = CodeSink::Writing(st);
-  const Operand* mode = WordOp(st, 2);
-  std::uint8_t kind = WordKind(st, 2);
+  const Operand& mode = WordOperand(st, 2);
+  std::uint8_t kind = OperandKind(WordOperand(st, 2));
   switch (kind) {
-    case kWordVar: sink.Line("  MOV __PARAM1," + mode->OperandText() + "_LSB"); break;
-    case kByteVar: sink.Line("  MOV __PARAM1," + mode->OperandText()); break;
+    case kWordVar: sink.Line("  MOV __PARAM1," + mode.OperandText() + "_LSB"); break;
+    case kByteVar: sink.Line("  MOV __PARAM1," + mode.OperandText()); break;
     case kConstant:
-      switch (mode->OperandValue()) {
+      switch (mode.OperandValue()) {
         case 0: sink.Line("  MOV __PARAM2,#192"); break;
         case 1: sink.Line("  CLR __PARAM2"); break;
         case 2: sink.Line("  MOV __PARAM2,#64"); break;
-        default: ReportError(st, 8, 2); break;
+        default: ReportError(st, Err::kInvalidParameter, 2); break;
       }
       break;
-    default: ReportError(st, 8, 2); break;
+    default: ReportError(st, Err::kInvalidParameter, 2); break;
   }
   if (kind != kConstant) {
     sink.Line("  MOV __PARAM2,#192");
@@ -202,7 +195,7 @@ void CompileCompareStatement(CompilerState& st) {
     sink.Line("  SB __PARAM1.0");
     sink.Line("  SETB __PARAM2.6");
   }
-  if (IsBigDevice(st)) {
+  if (st.IsBigDevice()) {
     Select(sink, "$18");
   } else {
     sink.Line("  MODE $08");
@@ -210,7 +203,7 @@ void CompileCompareStatement(CompilerState& st) {
   sink.Line("  MOV W,__PARAM2");
   sink.Line("  MOV !RB,W");
   if (st.ParamCount == 4) StoreCompareResult(st, sink);
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace vortel

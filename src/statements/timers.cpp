@@ -6,25 +6,20 @@
 #include <string>
 #include <string_view>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
+#include "core/delay.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
 namespace {
 
-const Operand* WordOp(const CompilerState& st, int i) { return st.Operands[static_cast<std::size_t>(i)]; }
-
-std::uint8_t WordKind(const CompilerState& st, int i) {
-  const Operand* op = WordOp(st, i);
-  return op != nullptr ? OperandKind(*op) : static_cast<std::uint8_t>(kOtherWord);
-}
-
-bool IsComma(const CompilerState& st, int i) { return i <= st.ParamCount && st.ParamText[static_cast<std::size_t>(i)] == ","; }
+bool IsComma(const CompilerState& st, int i) { return i <= st.ParamCount && WordText(st, i) == ","; }
 
 class TimerCode {
  public:
@@ -61,17 +56,17 @@ class TimerCode {
 // Word i of a PWM line into __PARAM reg (low) and reg + 1 (high); error 8 for a kind that holds
 // no count, and nothing is loaded.
 void LoadPwmValue(CompilerState& st, CodeSink& sink, int i, int reg) {
-  const Operand* op = WordOp(st, i);
+  const Operand& op = WordOperand(st, i);
   const std::string r = "__PARAM" + IntText(reg);
   const std::string r2 = "__PARAM" + IntText(reg + 1);
-  switch (WordKind(st, i)) {
+  switch (OperandKind(WordOperand(st, i))) {
     case kWordVar: LoadWordVarToParams(st, sink, i, reg); break;
     case kByteVar:
-      sink.Line("  MOV " + r + "," + op->OperandText());
+      sink.Line("  MOV " + r + "," + op.OperandText());
       sink.Line("  CLR " + r2);
       break;
     case kArray:
-      if (op->OperandElementCount() == 1) {
+      if (op.OperandElementCount() == 1) {
         LoadElementByte(st, sink, i, reg, false, true);
         sink.Line("  CLR " + r2);
       } else {
@@ -79,31 +74,31 @@ void LoadPwmValue(CompilerState& st, CodeSink& sink, int i, int reg) {
       }
       break;
     case kConstant:
-      sink.Line("  MOV " + r + ",#" + op->OperandText() + " & 255");
-      sink.Line("  MOV " + r2 + ",#" + op->OperandText() + " >> 8");
+      sink.Line("  MOV " + r + ",#" + op.OperandText() + " & 255");
+      sink.Line("  MOV " + r2 + ",#" + op.OperandText() + " >> 8");
       break;
-    default: ReportError(st, 8, i); break;
+    default: sink.Report(Err::kInvalidParameter, i); break;
   }
 }
 
 // TIMERn PWM [, duty [, period]]. The shape is checked before anything is written.
-void CompilePwm(CompilerState& st, TimerCode& code, CodeSink& sink) {
+bool CompilePwm(CompilerState& st, TimerCode& code, CodeSink& sink) {
   const int n = st.ParamCount;
   if (n != 2 && n != 4 && n != 6) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
   if (n >= 4 && !IsComma(st, 3)) {
-    ReportError(st, 9, 3);
-    return;
+    ReportError(st, Err::kSyntaxError, 3);
+    return false;
   }
   if (n == 6 && !IsComma(st, 5)) {
-    ReportError(st, 9, 5);
-    return;
+    ReportError(st, Err::kSyntaxError, 5);
+    return false;
   }
   code.ChangeControl("  AND W,#$FC", "  OR W,#$01");
-  st.StatementHandled = true;
-  if (n == 2) return;
+  // Taken from here on: an error of the duty or the period marks the line, the code goes on.
+  if (n == 2) return true;
   if (n == 6) {
     LoadPwmValue(st, sink, 6, 1);
   } else {
@@ -135,25 +130,26 @@ void CompilePwm(CompilerState& st, TimerCode& code, CodeSink& sink) {
   code.Select("$14");
   code.Line("  MOV W,__PARAM1");
   code.AccessOnly();
+  return true;
 }
 
 // TIMERn R1 , value or R2 , value: low byte first.
-void CompileCompareRegister(CompilerState& st, TimerCode& code, CodeSink& sink, bool r1) {
+bool CompileCompareRegister(CompilerState& st, TimerCode& code, CodeSink& sink, bool r1) {
   if (st.ParamCount != 4) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
   if (!IsComma(st, 3)) {
-    ReportError(st, 9, 0);
-    return;
+    ReportError(st, Err::kSyntaxError, 0);
+    return false;
   }
-  const Operand* op = WordOp(st, 4);
-  const std::uint8_t kind = WordKind(st, 4);
+  const Operand& op = WordOperand(st, 4);
+  const std::uint8_t kind = OperandKind(WordOperand(st, 4));
   if (kind != kWordVar && kind != kByteVar && kind != kArray && kind != kConstant) {
-    ReportError(st, 8, 4);
-    return;
+    ReportError(st, Err::kInvalidParameter, 4);
+    return false;
   }
-  const std::string& t = op->OperandText();
+  const std::string& t = op.OperandText();
   code.Select(r1 ? "$14" : "$12");
   switch (kind) {
     case kWordVar: code.Line("  MOV W," + t + "_LSB"); break;
@@ -170,7 +166,7 @@ void CompileCompareRegister(CompilerState& st, TimerCode& code, CodeSink& sink, 
     case kWordVar: code.Line("  MOV W," + t + "_MSB"); break;
     case kByteVar: code.Line("  MOV W,#0"); break;
     case kArray:
-      if (op->OperandElementCount() == 1) {
+      if (op.OperandElementCount() == 1) {
         code.Line("  MOV W,#0");
       } else {
         LoadElementByte(st, sink, 4, 0, false, false);
@@ -183,7 +179,7 @@ void CompileCompareRegister(CompilerState& st, TimerCode& code, CodeSink& sink, 
     default: code.Line("  MOV W,#" + t + " >> 8"); break;
   }
   code.AccessOnly();
-  st.StatementHandled = true;
+  return true;
 }
 
 // Keywords that name a timer interrupt or clock edge: recognised, but nothing is compiled for
@@ -193,57 +189,58 @@ constexpr std::array<std::string_view, 5> kUncompiled{"INTR_CAPTURE", "INTR_COMP
 
 }  // namespace
 
-void CompileTimerStatement(CompilerState& st, int timer) {
-  if (!IsBigDevice(st)) {
-    ReportError(st, 30, 0);
-    return;
+bool CompileTimerStatement(CompilerState& st, int timer) {
+  if (!st.IsBigDevice()) {
+    ReportError(st, Err::kNotAllowedOnDevice, 0);
+    return false;
   }
   CodeSink sink = CodeSink::Writing(st);
   TimerCode code(sink, timer);
-  const std::string what = st.ParamCount >= 2 ? UpperCaseText(st.ParamText[2]) : std::string();
+  const std::string what = st.ParamCount >= 2 ? UpperCaseText(WordText(st, 2)) : std::string();
   if (what == "CLEAR") {
     if (st.ParamCount != 2) {
-      ReportError(st, 10, 0);
-      return;
+      ReportError(st, Err::kInvalidParameterCount, 0);
+      return false;
     }
     code.Access("$10");
-    st.StatementHandled = true;
+    return true;
   } else if (what == "PRESCALE") {
     if (st.ParamCount != 4) {
-      ReportError(st, 10, 0);
-      return;
+      ReportError(st, Err::kInvalidParameterCount, 0);
+      return false;
     }
     if (!IsComma(st, 3)) {
-      ReportError(st, 9, 3);
-      return;
+      ReportError(st, Err::kSyntaxError, 3);
+      return false;
     }
-    const Operand* value = WordOp(st, 4);
-    if (WordKind(st, 4) != kConstant || value->OperandAddress() < 0 || value->OperandAddress() > 7) {
-      ReportError(st, 8, 4);
-      return;
+    const Operand& value = WordOperand(st, 4);
+    if (OperandKind(WordOperand(st, 4)) != kConstant || value.OperandAddress() < 0 || value.OperandAddress() > 7) {
+      ReportError(st, Err::kInvalidParameter, 4);
+      return false;
     }
-    code.ChangeControl("  AND W,#$E3", "  OR W,#" + IntText(value->OperandAddress()) + " << 2");
-    st.StatementHandled = true;
+    code.ChangeControl("  AND W,#$E3", "  OR W,#" + IntText(value.OperandAddress()) + " << 2");
+    return true;
   } else if (what == "TIMER") {
     code.ChangeControl("  AND W,#$FC", "");
-    st.StatementHandled = true;
+    return true;
   } else if (what == "PWM") {
-    CompilePwm(st, code, sink);
+    return CompilePwm(st, code, sink);
   } else if (what == "EXTERNAL" || what == "CAPTURE") {
     if (st.ParamCount != 2) {
-      ReportError(st, 10, 0);
-      return;
+      ReportError(st, Err::kInvalidParameterCount, 0);
+      return false;
     }
     code.ChangeControl("  AND W,#$FC", what == "EXTERNAL" ? "  OR W,#$03" : "  OR W,#$02");
-    st.StatementHandled = true;
+    return true;
   } else if (what == "R1" || what == "R2") {
-    CompileCompareRegister(st, code, sink, what == "R1");
+    return CompileCompareRegister(st, code, sink, what == "R1");
   } else {
     for (std::string_view keyword : kUncompiled) {
-      if (what == keyword) return;
+      if (what == keyword) return false;
     }
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
   }
+  return false;
 }
 
 }  // namespace vortel

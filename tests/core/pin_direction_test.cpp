@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen_rig.hpp"
+#include "support/codegen_rig.hpp"
 #include "core/pin_direction.hpp"
 
 namespace vortel::testing {

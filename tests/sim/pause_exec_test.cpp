@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
-const char* const kChips[] = {"SX28", "SX52"};
+using vortel::testing::Chip;
+using vortel::testing::kChips;
 
 // Variables every program declares; a case sets some of them before the statement.
 const char* const kDeclarations =
@@ -64,13 +66,13 @@ void SetElement(Bench& b, const char* array, int k, std::uint8_t value) {
   b.core().set_reg(static_cast<int>(b.program().symbols.at(name).value) + k, value);
 }
 
-std::string Program(const char* chip, std::int64_t freq, const std::string& extra, const char* statement) {
-  return std::string("DEVICE ") + chip + ", OSCHS3\nFREQ " + std::to_string(freq) + "\n" + kDeclarations + extra +
+std::string Program(const Chip& chip, std::int64_t freq, const std::string& extra, const char* statement) {
+  return std::string("DEVICE ") + chip.name + ", OSCHS3\nFREQ " + std::to_string(freq) + "\n" + kDeclarations + extra +
          "PROGRAM Start\nStart:\nBefore:\n  " + statement + "\nAfter:\n  END\n";
 }
 
 // The cycles the statement takes, from Before to After.
-std::uint64_t Measure(const char* chip, std::int64_t freq, const std::string& extra, const DelayCase& c) {
+std::uint64_t Measure(const Chip& chip, std::int64_t freq, const std::string& extra, const DelayCase& c) {
   Bench b = Bench::from_basic(Program(chip, freq, extra, c.statement));
   b.run_until("Before");
   c.set(b);
@@ -100,8 +102,8 @@ void ExpectPauseUs(std::uint64_t cycles, double us, std::int64_t freq, std::uint
   EXPECT_NEAR(static_cast<double>(cycles), asked, std::max(asked * 0.02, 10.0)) << "asked " << asked << " cycles";
 }
 
-std::string Trace(const char* chip, std::int64_t freq, const DelayCase& c) {
-  return std::string(chip) + " at " + std::to_string(freq) + " Hz: " + c.statement + " (" + std::to_string(c.us) + " us)";
+std::string Trace(const Chip& chip, std::int64_t freq, const DelayCase& c) {
+  return std::string(chip.name) + " at " + std::to_string(freq) + " Hz: " + c.statement + " (" + std::to_string(c.us) + " us)";
 }
 
 // --- PAUSE ---------------------------------------------------------------------------------------
@@ -137,7 +139,7 @@ class SxPause : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(SxPause, WaitsTheMillisecondsAsked) {
   const std::int64_t freq = GetParam();
-  for (const char* chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const DelayCase& c : PauseCases()) {
       SCOPED_TRACE(Trace(chip, freq, c));
       ExpectPause(Measure(chip, freq, "", c), c.us, freq);
@@ -152,7 +154,7 @@ TEST_P(SxPause, ExpressionConstants) {
     const char* definition;
     double us;
   };
-  for (const char* chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const Expr& e : {Expr{"K CON 128*2\n", 256000}, Expr{"K CON 0*1\n", 0}, Expr{"K CON 2*129-1\n", 257000},
                           Expr{"K CON 3*85\n", 255000}}) {
       DelayCase c{"PAUSE K", Nothing, e.us};
@@ -199,7 +201,7 @@ class SxPauseUs : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(SxPauseUs, WaitsTheMicrosecondsAsked) {
   const std::int64_t freq = GetParam();
-  for (const char* chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const DelayCase& c : PauseUsCases()) {
       if (freq < 4000000 && !c.at1MHz) continue;
       SCOPED_TRACE(Trace(chip, freq, c));
@@ -211,7 +213,7 @@ TEST_P(SxPauseUs, WaitsTheMicrosecondsAsked) {
 
 TEST_P(SxPauseUs, ExpressionConstants) {
   const std::int64_t freq = GetParam();
-  for (const char* chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const char* definition : {"K CON 2*512\n", "K CON 2*128\n", "K CON 0*1\n", "K CON 3*100+1\n"}) {
       if (freq < 4000000 && definition[6] == '0') continue;  // 0 at 1 MHz: see above
       double us = definition[6] == '2' ? (definition[8] == '5' ? 1024 : 256) : (definition[6] == '0' ? 0 : 301);
@@ -226,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, SxPauseUs, ::testing::Values(1000000, 4000000, 
 
 // A straight delay longer than one set of loops makes (about 84 million cycles).
 TEST(SxPauseUsLong, TwoSecondsAtFiftyMegahertz) {
-  for (const char* chip : kChips) {
+  for (const Chip& chip : kChips) {
     DelayCase c{"PAUSEUS 2000000", Nothing, 2000000};
     SCOPED_TRACE(Trace(chip, 50000000, c));
     ExpectPauseUs(Measure(chip, 50000000, "", c), c.us, 50000000);
@@ -235,7 +237,7 @@ TEST(SxPauseUsLong, TwoSecondsAtFiftyMegahertz) {
 
 // Longer than one straight delay (100 million cycles): a loop in __PARAM1 around it.
 TEST(SxPauseUsLong, LoopAroundTheStraightDelay) {
-  for (const char* chip : kChips) {
+  for (const Chip& chip : kChips) {
     DelayCase c{"PAUSEUS 2600000", Nothing, 2600000};
     SCOPED_TRACE(Trace(chip, 50000000, c));
     CompileResult r = compile_basic(Program(chip, 50000000, "", c.statement));

@@ -14,24 +14,23 @@
 #include <vector>
 
 #include "bench.hpp"
-#include "codegen_exec.hpp"
-#include "core/codegen.hpp"
+#include "support/chips.hpp"
+#include "support/codegen_rig.hpp"
+#include "core/bank.hpp"
 #include "core/pin_direction.hpp"
 
 namespace sxbench {
 namespace {
 
-struct Chip {
-  const char* device;
-  bool big;
-};
-const Chip kChips[] = {{"SX28", false}, {"SX52", true}};
-void PrintTo(const Chip& chip, std::ostream* os) { *os << chip.device; }
-std::string ChipName(const ::testing::TestParamInfo<Chip>& info) { return info.param.device; }
+using vortel::testing::Chip;
+using vortel::testing::IsBig;
+using vortel::testing::kChips;
+
+std::string ChipName(const ::testing::TestParamInfo<Chip>& info) { return info.param.name; }
 
 // Some pins are outputs from the start, so that a change of one bit shows against the others.
 std::string Program(const Chip& chip, const std::string& code) {
-  return std::string("DEVICE ") + chip.device + ", OSC4MHZ\nFREQ 4_000_000\n" +
+  return std::string("DEVICE ") + chip.name + ", OSC4MHZ\nFREQ 4_000_000\n" +
          "oa PIN RA.3 OUTPUT\nob PIN RB.5 OUTPUT\nob2 PIN RB.6 OUTPUT\noc PIN RC.2 OUTPUT\n" +
          "PROGRAM Start\nStart:\n" + code + "\nDone:\n  END\n";
 }
@@ -89,7 +88,7 @@ TEST_P(SxPinStatements, ChangeTheirBitsOnly) {
     EXPECT_EQ(writes.back().direction, c.direction(direction));
     EXPECT_EQ(b.direction(c.port), c.direction(direction));
     EXPECT_EQ(b.port(c.port), c.latch(latch));
-    if (!chip.big) {
+    if (!IsBig(chip)) {
       EXPECT_EQ(b.byte(std::string("__TRIS") + c.port), b.direction(c.port)) << "the shadow follows the register";
     }
     // Nothing else of the chip's ports changed.
@@ -123,7 +122,7 @@ TEST_P(SxPinStatements, TurnsToAnOutputWithTheNewLevel) {
 // Bits in RAM and bits of elements are only set, cleared or inverted; no direction changes.
 TEST_P(SxPinStatements, BitsInRamAndInElements) {
   const Chip& chip = GetParam();
-  Bench b = Bench::from_basic(std::string("DEVICE ") + chip.device + ", OSC4MHZ\nFREQ 4_000_000\n" +
+  Bench b = Bench::from_basic(std::string("DEVICE ") + chip.name + ", OSC4MHZ\nFREQ 4_000_000\n" +
                               "x VAR BYTE\nflag VAR BIT\narr VAR BYTE(4)\nPROGRAM Start\nStart:\n" +
                               "  HIGH flag\n  TOGGLE x\n  HIGH arr(x).2\n  TOGGLE arr(1).7\n  LOW arr(1).0\nDone:\n  END\n");
   b.run_until("Start");
@@ -180,11 +179,10 @@ class SxDirectionTemplates : public ::testing::TestWithParam<Chip> {};
 // to the register and restores the bank; the select in either order and the bit write do the same.
 TEST_P(SxDirectionTemplates, PrologueAndItsParts) {
   const Chip& chip = GetParam();
-  const vortel::testing::Chip& rigChip = chip.big ? vortel::testing::kSX52 : vortel::testing::kSX28;
   for (bool input : {true, false}) {
     for (int form = 0; form < 3; ++form) {
       SCOPED_TRACE(std::string(input ? "input" : "output") + " form " + std::to_string(form));
-      vortel::testing::CodeRig rig(rigChip);
+      vortel::testing::CodeRig rig(chip);
       vortel::Operand pin;
       vortel::InitBitVar(pin, "RB.6", "RB", 6, 6);
       vortel::CodeSink sink = vortel::CodeSink::Writing(rig.st);
@@ -208,9 +206,9 @@ TEST_P(SxDirectionTemplates, PrologueAndItsParts) {
       EXPECT_EQ(b.program().label("Code1") - b.program().label("Code0"), words) << code;
       EXPECT_EQ(b.direction('B'), input ? (before | 0x40) : (before & ~0x40)) << code;
       // BANK sets only the bank bits of FSR (7:5) on the small chips.
-      const std::uint8_t bankBits = chip.big ? 0xFF : 0xE0;
+      const std::uint8_t bankBits = IsBig(chip) ? 0xFF : 0xE0;
       EXPECT_EQ(b.fsr() & bankBits, fsr & bankBits) << "bank restored";
-      if (!chip.big) {
+      if (!IsBig(chip)) {
         EXPECT_EQ(b.byte("__TRISB"), b.direction('B'));
       }
     }

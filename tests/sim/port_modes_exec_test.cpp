@@ -10,15 +10,20 @@
 #include <string>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
+using vortel::testing::Chip;
+using vortel::testing::IsBig;
+using vortel::testing::kChips;
+
 constexpr int kPortB = 1;
 constexpr int kPlp = 0x0E, kLvl = 0x0D, kSt = 0x0C, kCmp = 0x08;
 
-Bench RunProgram(const char* chip, const std::string& declarations, const std::string& code) {
-  Bench b = Bench::from_basic(std::string("DEVICE ") + chip + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
+Bench RunProgram(const Chip& chip, const std::string& declarations, const std::string& code) {
+  Bench b = Bench::from_basic(std::string("DEVICE ") + chip.name + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
                               "PROGRAM Start\nStart:\n" + code + "\nDone:\n  END\n");
   b.run_until("Done");
   return b;
@@ -38,9 +43,9 @@ TEST(SxPortModes, WholePortValues) {
       {"  SCHMITT RC", 2, kSt, 0x00},             {"  CMOS RA", 0, kLvl, 0x00},
       {"  TTL RB", kPortB, kLvl, 0xFF},           {"  CMOS RB\n  TTL RB, 0", kPortB, kLvl, 0x00},
   };
-  for (const char* chip : {"SX28", "SX52"}) {
+  for (const Chip& chip : kChips) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(chip) + ": " + c.code);
+      SCOPED_TRACE(std::string(chip.name) + ": " + c.code);
       Bench b = RunProgram(chip, "", c.code);
       EXPECT_EQ(b.core().control(c.port, c.mode), c.value);
     }
@@ -68,7 +73,7 @@ TEST(SxPortModes, PinFormsChangeOneBitOfTheValueRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    Bench b = RunProgram("SX52", "", c.code);
+    Bench b = RunProgram(vortel::testing::kSX52, "", c.code);
     EXPECT_EQ(b.core().control(c.port, c.mode), c.after) << "from " << int(c.before);
   }
 }
@@ -87,10 +92,10 @@ TEST(SxPortModes, CompareWritesItsModeAndCopiesTheResult) {
       {"  COMPARE md", 7, 0},   {"  COMPARE md", 200, 64}, {"  COMPARE mw", 2, 64},
   };
   const char* declarations = "md VAR BYTE\nmw VAR WORD\nr VAR BYTE\nrw VAR WORD\nrbit VAR BIT\narr VAR BYTE(3)\n";
-  for (const char* chip : {"SX28", "SX52"}) {
+  for (const Chip& chip : kChips) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(chip) + ": " + c.code + " with " + std::to_string(c.mode));
-      Bench b = Bench::from_basic(std::string("DEVICE ") + chip + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
+      SCOPED_TRACE(std::string(chip.name) + ": " + c.code + " with " + std::to_string(c.mode));
+      Bench b = Bench::from_basic(std::string("DEVICE ") + chip.name + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
                                   "PROGRAM Start\nStart:\nSetIt:\n" + c.code + "\nDone:\n  END\n");
       b.run_until("SetIt");
       b.set_byte("md", c.mode);
@@ -101,11 +106,11 @@ TEST(SxPortModes, CompareWritesItsModeAndCopiesTheResult) {
   }
   // The result: the comparator's register held 1 (set by assembler lines), so the exchange
   // returns an odd value, whose bit 0 reaches a byte, a word, a bit and an element.
-  for (const char* chip : {"SX28", "SX52"}) {
-    const std::string prime = std::string(chip) == "SX28" ? "\\ MODE $08\n" : "\\ MOV W,#$18\n\\ MOV M,W\n";
+  for (const Chip& chip : kChips) {
+    const std::string prime = !IsBig(chip) ? "\\ MODE $08\n" : "\\ MOV W,#$18\n\\ MOV M,W\n";
     for (const char* target : {"r", "rw", "rbit", "arr(2)"}) {
-      SCOPED_TRACE(std::string(chip) + ": COMPARE 2, " + target);
-      Bench b = Bench::from_basic(std::string("DEVICE ") + chip + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
+      SCOPED_TRACE(std::string(chip.name) + ": COMPARE 2, " + target);
+      Bench b = Bench::from_basic(std::string("DEVICE ") + chip.name + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
                                   "PROGRAM Start\nStart:\n" + prime + "\\ MOV W,#3\n\\ MOV !RB,W\n" +
                                   "SetIt:\n  COMPARE 2, " + target + "\nDone:\n  END\n");
       b.run_until("SetIt");
