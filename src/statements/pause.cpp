@@ -287,7 +287,7 @@ Decimal ParseDecimal(const std::string& whole, const std::string& fraction) {
 void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore) {
   const Operand& op = WordOperand(st, i);
   const std::string reg = "__PARAM" + IntText(k);
-  switch (OperandKind(WordOperand(st, i))) {
+  switch (OperandKind(op)) {
     case kConstant:
       if (op.OperandValue() > 255 || (op.OperandValue() < -128 && op.OperandValue() != kExpressionConstant)) {
         sink.Report(Err::kInvalidParameter, i);
@@ -308,7 +308,7 @@ void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore
 // count by it. Returns false for a kind neither takes.
 bool LoadSingleCount(CompilerState& st, CodeSink& sink, double unitUs, int scale) {
   const Operand& op = WordOperand(st, 2);
-  switch (OperandKind(WordOperand(st, 2))) {
+  switch (OperandKind(op)) {
     case kByteVar: {
       bool loaded = UpperCaseText(op.OperandText()) != "__PARAM1";
       if (loaded) sink.Line("  MOV __PARAM1," + op.OperandText());
@@ -385,7 +385,7 @@ bool CompilePauseStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   if (st.ParamCount == 2) {
     const Operand& op = WordOperand(st, 2);
-    std::uint8_t kind = OperandKind(WordOperand(st, 2));
+    std::uint8_t kind = OperandKind(op);
     if (kind == kConstant) {
       // A count above 16 bits has no loop here; it is refused rather than cut.
       if (op.OperandValue() > 65535) {
@@ -536,7 +536,7 @@ bool CompilePauseUsStatement(CompilerState& st) {
   int unit = UsUnit(st);
   if (st.ParamCount == 2) {
     const Operand& op = WordOperand(st, 2);
-    if (OperandKind(WordOperand(st, 2)) == kConstant) {
+    if (OperandKind(op) == kConstant) {
       if (op.OperandValue() == kExpressionConstant) {
         PauseUsExpression(st, sink, op.OperandText(), unit);
       } else {

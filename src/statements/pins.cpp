@@ -44,7 +44,7 @@ bool CompileLevel(CompilerState& st, bool high) {
   if (st.ParamCount != 2) return false;
   const Operand& op = WordOperand(st, 2);
   CodeSink sink = CodeSink::Writing(st);
-  switch (OperandKind(WordOperand(st, 2))) {
+  switch (OperandKind(op)) {
     case kBitVar: {
       const std::string line = (high ? "  SETB " : "  CLRB ") + op.OperandText();
       sink.Line(line);
@@ -86,7 +86,7 @@ bool CompileDirection(CompilerState& st, DirectionChange change) {
     return false;
   }
   const Operand& op = WordOperand(st, 2);
-  std::uint8_t kind = OperandKind(WordOperand(st, 2));
+  std::uint8_t kind = OperandKind(op);
   if (kind != kBitVar && kind != kByteVar) {
     ReportError(st, Err::kInvalidParameter, 2);
     return false;
@@ -113,7 +113,7 @@ bool CompileToggleStatement(CompilerState& st) {
   if (st.ParamCount != 2) return false;
   const Operand& op = WordOperand(st, 2);
   CodeSink sink = CodeSink::Writing(st);
-  switch (OperandKind(WordOperand(st, 2))) {
+  switch (OperandKind(op)) {
     case kBitVar: {
       if (OnPort(st, op)) SetPinDirection(st, sink, op, DirectionChange::kOutput);
       // The byte that holds the bit: the name before its "." (RA.2 gives RA), or, for a name

@@ -52,7 +52,7 @@ std::string PortValueLine(const CompilerState& st, const PortMode& mode) {
 bool CompilePortMode(CompilerState& st, const PortMode& mode) {
   bool shapeOk = st.ParamCount == 2 || (st.ParamCount == 4 && WordText(st, 3) == ",");
   const Operand& p = WordOperand(st, 2);
-  std::uint8_t kind = OperandKind(WordOperand(st, 2));
+  std::uint8_t kind = OperandKind(p);
   CodeSink sink = CodeSink::Writing(st);
   if (!st.IsBigDevice()) {
     if (!shapeOk) return false;
@@ -126,7 +126,7 @@ bool CompilePortMode(CompilerState& st, const PortMode& mode) {
 // Bit 0 of W, the comparator's result that the write of CMP_B left there, into word 4.
 void StoreCompareResult(CompilerState& st, CodeSink& sink) {
   const Operand& r = WordOperand(st, 4);
-  switch (OperandKind(WordOperand(st, 4))) {
+  switch (OperandKind(r)) {
     case kWordVar:
       sink.Line("  MOV " + r.OperandText() + "_LSB,W");
       sink.Line("  AND " + r.OperandText() + "_LSB,#1");
@@ -173,7 +173,7 @@ bool CompileCompareStatement(CompilerState& st) {
   }
   CodeSink sink = CodeSink::Writing(st);
   const Operand& mode = WordOperand(st, 2);
-  std::uint8_t kind = OperandKind(WordOperand(st, 2));
+  std::uint8_t kind = OperandKind(mode);
   switch (kind) {
     case kWordVar: sink.Line("  MOV __PARAM1," + mode.OperandText() + "_LSB"); break;
     case kByteVar: sink.Line("  MOV __PARAM1," + mode.OperandText()); break;

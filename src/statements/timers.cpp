@@ -59,7 +59,7 @@ void LoadPwmValue(CompilerState& st, CodeSink& sink, int i, int reg) {
   const Operand& op = WordOperand(st, i);
   const std::string r = "__PARAM" + IntText(reg);
   const std::string r2 = "__PARAM" + IntText(reg + 1);
-  switch (OperandKind(WordOperand(st, i))) {
+  switch (OperandKind(op)) {
     case kWordVar: LoadWordVarToParams(st, sink, i, reg); break;
     case kByteVar:
       sink.Line("  MOV " + r + "," + op.OperandText());
@@ -144,7 +144,7 @@ bool CompileCompareRegister(CompilerState& st, TimerCode& code, CodeSink& sink, 
     return false;
   }
   const Operand& op = WordOperand(st, 4);
-  const std::uint8_t kind = OperandKind(WordOperand(st, 4));
+  const std::uint8_t kind = OperandKind(op);
   if (kind != kWordVar && kind != kByteVar && kind != kArray && kind != kConstant) {
     ReportError(st, Err::kInvalidParameter, 4);
     return false;
@@ -214,7 +214,7 @@ bool CompileTimerStatement(CompilerState& st, int timer) {
       return false;
     }
     const Operand& value = WordOperand(st, 4);
-    if (OperandKind(WordOperand(st, 4)) != kConstant || value.OperandAddress() < 0 || value.OperandAddress() > 7) {
+    if (OperandKind(value) != kConstant || value.OperandAddress() < 0 || value.OperandAddress() > 7) {
       ReportError(st, Err::kInvalidParameter, 4);
       return false;
     }
