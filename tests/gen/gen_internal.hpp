@@ -62,7 +62,8 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5 };
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kModeCopy = 6, kCapture = 7,
+             kPin = 8, kPause = 9, kPortMode = 10, kCompare = 11, kTimer = 12 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -118,5 +119,12 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+// The device statements: a keyword and its operand words, rendered joined by blanks.
+void EvalPin(Env& e, const Stmt& s);
+void EvalPause(Env& e, const Stmt& s);
+void EvalPortMode(Env& e, const Stmt& s);
+void EvalCompare(Env& e, const Stmt& s);
+void EvalTimer(Env& e, const Stmt& s);
+std::string RenderWords(const Stmt& s);
 
 }  // namespace vgen::detail
