@@ -5,12 +5,6 @@ namespace vortel {
 
 bool CompileBranchStatement(CompilerState& /*st*/) { return false; }
 bool CompileOnStatement(CompilerState& /*st*/) { return false; }
-bool CompileIfStatement(CompilerState& /*st*/) { return false; }
-bool CompileElseStatement(CompilerState& /*st*/) { return false; }
-bool CompileElseIfStatement(CompilerState& /*st*/) { return false; }
-bool CompileEndIfStatement(CompilerState& /*st*/) { return false; }
-bool CompileDoStatement(CompilerState& /*st*/) { return false; }
-bool CompileLoopStatement(CompilerState& /*st*/) { return false; }
 bool CompileForStatement(CompilerState& /*st*/) { return false; }
 bool CompileNextStatement(CompilerState& /*st*/) { return false; }
 
