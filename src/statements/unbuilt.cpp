@@ -3,14 +3,6 @@
 
 namespace vortel {
 
-bool CompilePauseStatement(CompilerState& /*st*/) { return false; }
-bool CompilePauseUsStatement(CompilerState& /*st*/) { return false; }
-bool CompileHighStatement(CompilerState& /*st*/) { return false; }
-bool CompileLowStatement(CompilerState& /*st*/) { return false; }
-bool CompileToggleStatement(CompilerState& /*st*/) { return false; }
-bool CompileInputStatement(CompilerState& /*st*/) { return false; }
-bool CompileOutputStatement(CompilerState& /*st*/) { return false; }
-bool CompileReverseStatement(CompilerState& /*st*/) { return false; }
 bool CompileSeroutStatement(CompilerState& /*st*/) { return false; }
 bool CompileSerinStatement(CompilerState& /*st*/) { return false; }
 bool CompileShiftoutStatement(CompilerState& /*st*/) { return false; }
@@ -39,11 +31,5 @@ bool CompileOwRdBitStatement(CompilerState& /*st*/) { return false; }
 bool CompileOwRdByteStatement(CompilerState& /*st*/) { return false; }
 bool CompileOwWrBitStatement(CompilerState& /*st*/) { return false; }
 bool CompileOwWrByteStatement(CompilerState& /*st*/) { return false; }
-bool CompileTimerStatement(CompilerState& /*st*/, int /*unused*/) { return false; }
-bool CompileCompareStatement(CompilerState& /*st*/) { return false; }
-bool CompilePullupStatement(CompilerState& /*st*/) { return false; }
-bool CompileSchmittStatement(CompilerState& /*st*/) { return false; }
-bool CompileCmosStatement(CompilerState& /*st*/) { return false; }
-bool CompileTtlStatement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

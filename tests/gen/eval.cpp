@@ -468,6 +468,122 @@ std::string RenderNop(const Stmt&) { return "  NOP"; }
 std::string RenderBank(const Stmt&) { return "  BANK"; }
 std::string RenderRem(const Stmt& s) { return "  REM " + s.words[0]; }
 
+// ---- the device statements ----------------------------------------------------------------
+
+// "KEYWORD a, b, c": the first word, then the operands separated by commas (empty ones left out).
+std::string RenderWords(const Stmt& s) {
+  std::string t = "  " + s.words[0];
+  bool first = true;
+  for (std::size_t i = 1; i < s.words.size(); ++i) {
+    if (s.words[i].empty()) continue;
+    // TIMERn's keyword (R1, R2, PWM) follows without a comma; a PAUSE form is one operand text.
+    t += (first ? " " : ", ") + s.words[i];
+    first = false;
+  }
+  return t;
+}
+
+namespace {
+
+bool IsPortName(const std::string& text) {
+  std::string u = Upper(Parse(text).base);
+  return u.size() == 2 && u[0] == 'R' && u[1] >= 'A' && u[1] <= 'E';
+}
+
+// A 16-bit value: a constant, a byte or a word variable.
+std::optional<int> ReadValue16(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  const Sym* s = e.find(o.base);
+  if (!o.number && s != nullptr && s->kind == Sym::K::Word) {
+    const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    return bytes[static_cast<std::size_t>(s->off)] | bytes[static_cast<std::size_t>(s->off + 1)] << 8;
+  }
+  bool ok = false;
+  long c = ConstValue(e, o, ok);
+  if (ok) return static_cast<int>(c & 0xFFFF);
+  return ReadByte(e, text);
+}
+
+}  // namespace
+
+// HIGH, LOW and TOGGLE of a byte or a bit in RAM set, clear or invert it; a pin or a port is
+// the chip's business (the directions and latches are not compared).
+void EvalPin(Env& e, const Stmt& s) {
+  e.clobber();
+  const std::string& kw = s.words[0];
+  const std::string& target = s.words[1];
+  if (IsPortName(target)) return;
+  Operand o = Parse(target);
+  const Sym* sym = e.find(o.base);
+  if (sym == nullptr) { e.undefined("unknown pin statement target " + target); return; }
+  if (sym->kind == Sym::K::Bit || (sym->kind == Sym::K::Byte && o.bit >= 0)) {
+    int bit = sym->kind == Sym::K::Bit ? sym->bit : o.bit;
+    int& byte = e.objs[static_cast<std::size_t>(sym->obj)].bytes[static_cast<std::size_t>(sym->off)];
+    if (kw == "HIGH") byte |= 1 << bit;
+    if (kw == "LOW") byte &= ~(1 << bit);
+    if (kw == "TOGGLE") byte ^= 1 << bit;
+    return;
+  }
+  auto v = ReadByte(e, target);
+  if (!v) return;
+  WriteByte(e, target, kw == "HIGH" ? 0xFF : kw == "LOW" ? 0 : (*v ^ 0xFF));
+}
+
+// PAUSE and PAUSEUS change no variable; the work registers hold their counters afterwards.
+void EvalPause(Env& e, const Stmt&) { e.clobber(); }
+
+// A port's configuration register: a whole port takes all ones or all zeros (value 0 turns the
+// feature off; for TTL value 0 means CMOS levels), a pin changes its bit of what was written.
+void EvalPortMode(Env& e, const Stmt& s) {
+  e.clobber();
+  const std::string& kw = s.words[0];
+  const bool inverted = kw == "TTL";
+  const int mode = kw == "PULLUP" ? 0x0E : kw == "SCHMITT" ? 0x0C : 0x0D;
+  Operand o = Parse(s.words[1]);
+  const int port = Upper(o.base)[1] - 'A';
+  const std::pair<int, int> reg{port, e.prog->big() ? mode | 0x10 : mode};
+  const bool zero = s.words[2] == "0";
+  if (o.bit < 0) {
+    e.controls[reg] = (zero != inverted) ? 0xFF : 0x00;
+    return;
+  }
+  auto it = e.controls.find(reg);
+  if (it == e.controls.end()) { e.undefined("pin form before its register was written"); return; }
+  const int m = 1 << o.bit;
+  it->second = (zero != inverted) ? (it->second | m) : (it->second & ~m & 0xFF);
+}
+
+// COMPARE writes CMP_B: mode 0 gives 192 (off), an odd mode 0, another even mode 64.
+void EvalCompare(Env& e, const Stmt& s) {
+  e.clobber();
+  auto mode = ReadByte(e, s.words[1]);
+  if (!mode) return;
+  const int value = *mode == 0 ? 192 : (*mode & 1) != 0 ? 0 : 64;
+  e.controls[{1, e.prog->big() ? 0x18 : 0x08}] = value;
+}
+
+// The timers' compare registers (written through MODE $12-$15 of port B for TIMER1, C for
+// TIMER2): R1 and R2 take their 16-bit value; PWM gives R2 the duty and R1 the period less it.
+void EvalTimer(Env& e, const Stmt& s) {
+  e.clobber();
+  const int port = s.words[0] == "TIMER1" ? 1 : 2;
+  auto put = [&](int low, int v) {
+    e.controls[{port, low}] = v & 0xFF;
+    e.controls[{port, low + 1}] = (v >> 8) & 0xFF;
+  };
+  if (s.words[1] == "PWM") {
+    auto duty = ReadValue16(e, s.words[2]);
+    auto period = ReadValue16(e, s.words[3]);
+    if (!duty || !period) return;
+    put(0x12, *duty);
+    put(0x14, (*period - *duty) & 0xFFFF);
+    return;
+  }
+  auto v = ReadValue16(e, s.words[2]);
+  if (!v) return;
+  put(s.words[1] == "R1" ? 0x14 : 0x12, *v);
+}
+
 }  // namespace detail
 
 using namespace detail;

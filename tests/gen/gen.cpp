@@ -35,6 +35,7 @@ struct GenCtx {
   int params_known = 0;                 // __PARAM1.. that hold arguments at this point
   bool cnt_known = false;
   std::set<std::pair<int, int>> written_modes;
+  std::set<std::pair<int, int>> main_port_modes;  // port registers the main body wrote so far
   bool nested_calls = true;             // routines may call routines (the call stack has room)
   int labels = 0;                       // label numbers given to IF jumps so far
 
@@ -353,6 +354,108 @@ bool ProduceLookup(GenCtx& g, std::vector<Stmt>& out, int kind) {
 bool ProduceLookupByte(GenCtx& g, std::vector<Stmt>& out) { return ProduceLookup(g, out, kLookup); }
 bool ProduceLookdownByte(GenCtx& g, std::vector<Stmt>& out) { return ProduceLookup(g, out, kLookdown); }
 
+// ---- the device statements ----------------------------------------------------------------
+
+// The ports of the chip, and the pins of a port (port A has 4 except on the SX52).
+std::string Ports(const Program& p) { return p.big() ? "ABCDE" : p.device == "SX28" ? "ABC" : "AB"; }
+int PinsOf(const Program& p, char port) { return port == 'A' && p.device != "SX52" ? 4 : 8; }
+
+std::string PinName(GenCtx& g, char port) {
+  return std::string("R") + port + "." + std::to_string(g.rng.below(PinsOf(g.p, port)));
+}
+
+// HIGH, LOW, TOGGLE of a pin, a port, a byte or a bit; INPUT, OUTPUT, REVERSE of a pin or a port.
+bool ProducePin(GenCtx& g, std::vector<Stmt>& out) {
+  static const std::vector<std::string> kLevels = {"HIGH", "LOW", "TOGGLE"};
+  static const std::vector<std::string> kAll = {"HIGH", "LOW", "TOGGLE", "INPUT", "OUTPUT", "REVERSE"};
+  const std::string ports = Ports(g.p);
+  const char port = ports[static_cast<std::size_t>(g.rng.below(static_cast<int>(ports.size())))];
+  switch (g.rng.below(4)) {
+    case 0: out.push_back(Stmt{kPin, {g.rng.pick(kAll), PinName(g, port)}}); return true;
+    case 1: out.push_back(Stmt{kPin, {g.rng.pick(kAll), std::string("R") + port}}); return true;
+    case 2:
+      if (g.byte_dsts.empty()) return false;
+      out.push_back(Stmt{kPin, {g.rng.pick(kLevels), g.rng.pick(g.byte_dsts)}});
+      return true;
+    default:
+      if (g.bits.empty()) return false;
+      out.push_back(Stmt{kPin, {g.rng.pick(kLevels), g.rng.pick(g.bits)}});
+      return true;
+  }
+}
+
+// Short waits only (the checker's run has a cycle limit), in the main body.
+bool ProducePause(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0) return false;
+  switch (g.rng.below(6)) {
+    case 0: out.push_back(Stmt{kPause, {"PAUSE", std::to_string(g.rng.below(2))}}); return true;
+    case 1: out.push_back(Stmt{kPause, {"PAUSE", "0 . " + std::to_string(g.rng.range(1, 9))}}); return true;
+    case 2: out.push_back(Stmt{kPause, {"PAUSEUS", std::to_string(g.rng.pick(std::vector<int>{0, 1, 2, 10, 255, 256, 300}))}}); return true;
+    default: {
+      if (g.byte_dsts.empty()) return false;
+      const std::string x = g.rng.pick(g.byte_dsts);
+      static const std::vector<std::string> kForms = {"#", "# , 0", "# * 3", "2 * #", "1 * #"};
+      std::string form = g.rng.pick(kForms);
+      form.replace(form.find('#'), 1, x);
+      out.push_back(Stmt{kPause, {"PAUSEUS", form}});
+      return true;
+    }
+  }
+}
+
+// PULLUP, SCHMITT, CMOS and TTL of a whole port (and on the big chips of a pin of a port whose
+// register the main body wrote before, so that its value is known).
+bool ProducePortMode(GenCtx& g, std::vector<Stmt>& out) {
+  static const std::vector<std::string> kKeywords = {"PULLUP", "SCHMITT", "CMOS", "TTL"};
+  const std::string kw = g.rng.pick(kKeywords);
+  std::string ports = Ports(g.p);
+  if (kw == "SCHMITT") ports.erase(0, 1);  // port A has no Schmitt trigger
+  const char port = ports[static_cast<std::size_t>(g.rng.below(static_cast<int>(ports.size())))];
+  const int mode = kw == "PULLUP" ? 0x0E : kw == "SCHMITT" ? 0x0C : 0x0D;
+  const std::pair<int, int> reg{port - 'A', g.p.big() ? mode | 0x10 : mode};
+  const std::string value = g.rng.chance(50) ? "" : std::to_string(g.rng.below(2));
+  // A routine may never be called: only what the main body wrote before is known there.
+  const bool main = g.routine_index < 0;
+  if (main && g.p.big() && g.main_port_modes.count(reg) != 0 && g.rng.chance(60)) {
+    out.push_back(Stmt{kPortMode, {kw, PinName(g, port), value}});
+  } else {
+    out.push_back(Stmt{kPortMode, {kw, std::string("R") + port, value}});
+  }
+  if (main) {
+    g.main_port_modes.insert(reg);
+    g.written_modes.insert(reg);
+  }
+  return true;
+}
+
+bool ProduceCompare(GenCtx& g, std::vector<Stmt>& out) {
+  if (!g.byte_dsts.empty() && g.rng.chance(40)) {
+    out.push_back(Stmt{kCompare, {"COMPARE", g.rng.pick(g.byte_dsts)}});
+  } else {
+    out.push_back(Stmt{kCompare, {"COMPARE", std::to_string(g.rng.below(3))}});
+  }
+  return true;
+}
+
+// TIMER1 and TIMER2 (SX48 and SX52): R1, R2 and PWM with its period, from constants, bytes and
+// words.
+bool ProduceTimer(GenCtx& g, std::vector<Stmt>& out) {
+  if (!g.p.big()) return false;
+  auto value = [&]() -> std::string {
+    int r = g.rng.below(3);
+    if (r == 0 && !g.byte_dsts.empty()) return g.rng.pick(g.byte_dsts);
+    if (r == 1 && !g.words.empty()) return g.rng.pick(g.words);
+    return std::to_string(BoundaryValue(g.rng, true) & 0xFFFF);
+  };
+  const std::string timer = g.rng.chance(50) ? "TIMER1" : "TIMER2";
+  switch (g.rng.below(3)) {
+    case 0: out.push_back(Stmt{kTimer, {timer, "R1", value()}}); break;
+    case 1: out.push_back(Stmt{kTimer, {timer, "R2", value()}}); break;
+    default: out.push_back(Stmt{kTimer, {timer, "PWM", value(), value()}}); break;
+  }
+  return true;
+}
+
 // ---- IF and DO ... LOOP -----------------------------------------------------------------------
 
 const char* const kCompareOps[] = {"=", "<>", "<", ">", "<=", ">="};
@@ -505,6 +608,11 @@ const std::vector<StatementRow>& Rows() {
       {"random", 4, ProduceRandom, EvalRandom, RenderRandom},
       {"lookup", 4, ProduceLookupByte, EvalLookup, RenderLookup},
       {"lookdown", 4, ProduceLookdownByte, EvalLookdown, RenderLookdown},
+      {"pin", 6, ProducePin, EvalPin, RenderWords},
+      {"pause", 2, ProducePause, EvalPause, RenderWords},
+      {"port mode", 4, ProducePortMode, EvalPortMode, RenderWords},
+      {"compare", 2, ProduceCompare, EvalCompare, RenderWords},
+      {"timer", 3, ProduceTimer, EvalTimer, RenderWords},
   };
   return rows;
 }

@@ -63,7 +63,8 @@ struct StatementRow {
 const std::vector<StatementRow>& Rows();
 
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
-             kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12 };
+             kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kPin = 13, kPause = 14, kPortMode = 15,
+             kCompare = 16, kTimer = 17 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -141,5 +142,12 @@ void EvalDo(Env& e, const Stmt& s);
 std::string RenderDo(const Stmt& s);
 // The unsigned relation a op b.
 bool Relation(const std::string& op, long a, long b);
+// The device statements: a keyword and its operand words, rendered joined by blanks.
+void EvalPin(Env& e, const Stmt& s);
+void EvalPause(Env& e, const Stmt& s);
+void EvalPortMode(Env& e, const Stmt& s);
+void EvalCompare(Env& e, const Stmt& s);
+void EvalTimer(Env& e, const Stmt& s);
+std::string RenderWords(const Stmt& s);
 
 }  // namespace vgen::detail
