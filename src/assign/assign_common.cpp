@@ -265,6 +265,17 @@ std::string ByteLiteral(std::string_view t, std::int32_t c, std::string_view pre
   return text;
 }
 
+int EmitSignedByteAbsIntoW(CodeSink& sink, std::string_view a) {
+  const int start = sink.Words();
+  const std::string r(a);
+  sink.Line("  MOV W," + r);
+  sink.Line("  SNB " + r + ".7");
+  sink.Line("  MOV W,--" + r);
+  sink.Line("  SNB " + r + ".7");
+  sink.Line("  NOT W");
+  return sink.Words() - start;
+}
+
 int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode) {
   const int start = sink.Words();
   if (IsSmallDevice(st)) {

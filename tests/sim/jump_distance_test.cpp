@@ -104,6 +104,7 @@ TEST(SxJumpDistances, FindsATargetInsideATwoWordInstruction) {
 
 TEST(SxJumpDistances, EveryGoldenFileJumpsOnInstructionStarts) {
   int checked = 0;
+  std::vector<std::string> skipped;
   for (const auto& entry : fs::directory_iterator(VORTEL_FIXTURES)) {
     if (entry.path().extension() != ".SRC") continue;
     const std::string src = ReadAll(entry.path());
@@ -114,14 +115,16 @@ TEST(SxJumpDistances, EveryGoldenFileJumpsOnInstructionStarts) {
     try {
       bad = BadJumps(src);
     } catch (const BenchError&) {
-      // A file the bench cannot assemble as a whole (a fragment of a program); its code is
-      // proved by the execution tests of its statements.
+      skipped.push_back(entry.path().filename().string());
       continue;
     }
     for (const std::string& b : bad) ADD_FAILURE() << b;
     ++checked;
   }
   EXPECT_GT(checked, 10);
+  // Files the bench cannot assemble as a whole: their code is proved by the execution tests of
+  // their statements. Any other file must assemble, so that its jumps are checked.
+  for (const std::string& name : skipped) EXPECT_EQ(name, "tasks_forms_sx52.SRC") << "does not assemble";
 }
 
 }  // namespace

@@ -474,8 +474,7 @@ TEST(SxLetByteCall, NamedBitsOfBytesReachedThroughFsr) {
 // --- The golden programs ----------------------------------------------------------------------
 
 std::string ReadFixture(const std::string& name) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../fixtures/" + name;
+  const std::string path = std::string(VORTEL_FIXTURES) + "/" + name;
   std::ifstream in(path);
   if (!in) throw BenchError("cannot read " + path);
   std::stringstream text;
@@ -491,6 +490,12 @@ TEST(SxLetFixtures, RunFromStartToEnd) {
     Bench b = Bench::from_basic(ReadFixture(name) + "Done:\n  NOP\n");
     b.run_until("Start");
     b.run_until("Done");
+  }
+  // The word destinations' golden programs run to their END.
+  for (const char* name : {"let_word.bas", "let_word52.bas", "let_word_mul.bas", "let_word_mul52.bas"}) {
+    SCOPED_TRACE(name);
+    Bench b = Bench::from_basic(ReadFixture(name));
+    b.run_to_end();
   }
 }
 

@@ -1,0 +1,66 @@
+// What the word group's handlers share (private to assign/let_word*.cpp): the destination's
+// texts, the second operand as the handlers read it, and the operator handlers' entry points.
+#pragma once
+
+#include <string>
+
+#include "assign/assign_common.hpp"
+#include "core/output.hpp"
+#include "core/state.hpp"
+
+namespace vortel::word_group {
+
+inline std::string Lsb(const std::string& v) { return v + "_LSB"; }
+inline std::string Msb(const std::string& v) { return v + "_MSB"; }
+
+// x, the destination's declared name.
+const std::string& Dest(const CompilerState& st);
+LetOperator LineOperator(const CompilerState& st);
+
+// b is x itself and the operator reads b after the copy x := a has overwritten x: the copy then
+// saves x in __PARAM3/__PARAM4 first, and the handler reads the saved value.
+bool SecondSavedFromDest(const CompilerState& st);
+// b is W and the copy x := a (which goes through W) runs first: the copy then saves W in
+// __PARAM3 first, and the handler reads it there.
+bool SecondSavedFromW(const CompilerState& st);
+inline constexpr const char* kSavedW = "__PARAM3";
+
+// The second operand (word 6) as a handler reads it: its kind and texts, with the two saves
+// above taken into account (a saved word is the pair __PARAM3/__PARAM4, a saved W the byte
+// __PARAM3).
+struct Second {
+  std::uint8_t kind = 9;
+  std::string text;  // a byte's register, a bit's name, a constant's text
+  std::string lsb;   // a word's low and high byte
+  std::string msb;
+  const Operand* op = nullptr;
+};
+Second ReadSecond(const CompilerState& st);
+
+// A constant's 16-bit value and its two bytes, and whether only the assembler knows it.
+struct ConstantValue {
+  bool known = true;
+  std::int32_t c = 0;  // 16 bits, sign kept
+  int low = 0;
+  int high = 0;
+};
+ConstantValue ValueOf(const Operand& op);
+
+// The operator handlers (let_word_operators.cpp, let_word_multiply.cpp).
+int CompileWordAdd(CompilerState& st, CodeSink& sink);
+int CompileWordSubtract(CompilerState& st, CodeSink& sink);
+int CompileWordAnd(CompilerState& st, CodeSink& sink);
+int CompileWordAndNot(CompilerState& st, CodeSink& sink);
+int CompileWordOr(CompilerState& st, CodeSink& sink);
+int CompileWordXor(CompilerState& st, CodeSink& sink);
+int CompileWordShiftLeft(CompilerState& st, CodeSink& sink);
+int CompileWordShiftRight(CompilerState& st, CodeSink& sink);
+int CompileWordMin(CompilerState& st, CodeSink& sink);
+int CompileWordMax(CompilerState& st, CodeSink& sink);
+int CompileWordMultiply(CompilerState& st, CodeSink& sink);
+int CompileWordMultiplyMiddle(CompilerState& st, CodeSink& sink);
+int CompileWordMultiplyHigh(CompilerState& st, CodeSink& sink);
+int CompileWordDivide(CompilerState& st, CodeSink& sink);
+int CompileWordModulo(CompilerState& st, CodeSink& sink);
+
+}  // namespace vortel::word_group
