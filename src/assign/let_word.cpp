@@ -45,7 +45,22 @@ bool CopiesFirst(const CompilerState& st) {
   return !(op.starts_with('*') || op.starts_with('/') || op.starts_with(','));
 }
 
+// The status register, whose flags the copy x := a may change before the operator reads one.
+constexpr std::int32_t kStatusAddress = 0x03;
+
+// The operators that take a bit b as the value 0 or 1.
+bool TakesBit(LetOperator op) {
+  return op == LetOperator::kAdd || op == LetOperator::kSubtract || op == LetOperator::kAnd ||
+         op == LetOperator::kOr || op == LetOperator::kXor;
+}
+
 }  // namespace
+
+bool SecondSavedFromFlag(const CompilerState& st) {
+  const std::string& prefix = LetWordPrefix(st, 6);
+  return st.ParamCount == 6 && LetWordKind(st, 6) == kBitVar && LetWord(st, 6).OperandAddress() == kStatusAddress &&
+         (prefix.empty() || prefix == "~") && TakesBit(LineOperator(st)) && CopiesFirst(st);
+}
 
 bool SecondSavedFromDest(const CompilerState& st) {
   return st.ParamCount == 6 && LetWordKind(st, 6) == kWordVar && LetWord(st, 6).OperandText() == Dest(st) &&
@@ -66,6 +81,10 @@ Second ReadSecond(const CompilerState& st) {
     b.lsb = "__PARAM3";
     b.msb = "__PARAM4";
   } else if (SecondSavedFromW(st)) {
+    b.text = kSavedW;
+  } else if (SecondSavedFromFlag(st)) {
+    // The flag as the byte 0 or 1 (its prefix applied by the save): the byte rows give the same.
+    b.kind = kByteVar;
     b.text = kSavedW;
   } else {
     b.lsb = Lsb(b.text);
@@ -419,6 +438,12 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
     sink.Line("  MOV __PARAM3," + Lsb(x));
     sink.Line("  MOV __PARAM4," + Msb(x));
   } else if (SecondSavedFromW(st)) {
+    sink.Line(std::string("  MOV ") + kSavedW + ",W");
+  } else if (SecondSavedFromFlag(st)) {
+    // MOV W,#k changes no flag.
+    sink.Line("  MOV W,#0");
+    sink.Line((LetWordPrefix(st, 6) == "~" ? "  SB " : "  SNB ") + LetWord(st, 6).OperandText());
+    sink.Line("  MOV W,#1");
     sink.Line(std::string("  MOV ") + kSavedW + ",W");
   }
   const Operand& a = LetWord(st, 4);

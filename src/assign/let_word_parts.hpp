@@ -24,6 +24,9 @@ bool SecondSavedFromDest(const CompilerState& st);
 // __PARAM3 first, and the handler reads it there.
 bool SecondSavedFromW(const CompilerState& st);
 inline constexpr const char* kSavedW = "__PARAM3";
+// b is a flag of STATUS (C, DC, Z), which the copy x := a may change: the copy then saves it in
+// __PARAM3 as the byte 0 or 1, and the handler adds, subtracts or combines that byte.
+bool SecondSavedFromFlag(const CompilerState& st);
 
 // The second operand (word 6) as a handler reads it: its kind and texts, with the two saves
 // above taken into account (a saved word is the pair __PARAM3/__PARAM4, a saved W the byte

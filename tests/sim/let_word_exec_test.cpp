@@ -356,6 +356,46 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
 }
 
 
+// A flag of STATUS as b is read as it was before the line, although the copy x := a (and an
+// element's load) change the flags.
+TEST(SxLetWord, FlagsAsOperandsAreReadBeforeTheCopy) {
+  struct FlagCase {
+    const char* statement;
+    int flag;  // STATUS bit
+    bool complemented;
+    Op op;
+  };
+  const FlagCase cases[] = {
+      {"x = y + Z", 2, false, Op::kAdd},   {"x = y - C", 0, false, Op::kSub},
+      {"x = y & ~Z", 2, true, Op::kAnd},   {"x = y | C", 0, false, Op::kOr},
+      {"x = arr(i) ^ C", 0, false, Op::kXor}, {"x = y + ~C", 0, true, Op::kAdd},
+  };
+  for (const Variant& v : {kVariants[0], kVariants[1]}) {
+    for (const FlagCase& c : cases) {
+      SCOPED_TRACE(std::string(v.name) + ": " + c.statement);
+      Bench bench = Build(v, std::string("  ") + c.statement + "\n");
+      const bool fromArr = std::string(c.statement).find("arr") != std::string::npos;
+      for (int a : {0, 1, 255, 256, 65535}) {
+        for (int set : {0, 1}) {
+          Inputs in;
+          in.y = a;
+          in.b = a & 0xFF;
+          bench.reset();
+          bench.run_until("Go");
+          Set(bench, in);
+          const uint8_t status = bench.core().reg(3);
+          bench.core().set_reg(3, static_cast<uint8_t>(set ? (status | (1 << c.flag)) : (status & ~(1 << c.flag))));
+          bench.run_until("Done");
+          const int bit = (set != 0) != c.complemented ? 1 : 0;
+          const int first = fromArr ? (a & 0xFF) : a;
+          EXPECT_EQ(bench.word("x"), Expected(c.op, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(bit), false))
+              << "a = " << a << ", flag = " << set;
+        }
+      }
+    }
+  }
+}
+
 // --- Each mended template against the lines it replaces ---------------------------------------
 // The statement's code is replaced by the lines first written for it; run on the same inputs,
 // those lines give another value or fault, while the compiler's own code gives the sound value.
