@@ -51,17 +51,29 @@ void LoadMultiplicand(CompilerState& st, CodeSink& sink, const Operand& a, Produ
 }
 
 // x := the product of two constants: the low, middle or high 16 bits of the 32-bit product of
-// the two 16-bit values. The compiler computes it; an expression constant leaves it to the
+// the two 16-bit values. The compiler computes the middle and high parts, and the low part
+// when the assembler's would not fit a byte literal; an expression constant leaves it to the
 // assembler.
 void ConstantProduct(CodeSink& sink, const std::string& x, const Operand& a, const Operand& b, Product product) {
   const std::string p = "(" + a.OperandText() + " * " + b.OperandText() + ")";
+  const bool known = !IsAssemblerExpression(a) && !IsAssemblerExpression(b);
   if (product == Product::kLow) {
-    sink.Line("  MOV " + Lsb(x) + ",#(" + p + " & 255)");
-    sink.Line("  MOV " + Msb(x) + ",#(" + p + " >> 8)");
-    return;
+    // The assembler computes the product, as long as its high byte is a byte literal.
+    const std::int64_t signedProduct = static_cast<std::int64_t>(a.OperandAddress()) * b.OperandAddress();
+    const std::int64_t high = signedProduct >> 8;
+    if (!known) {
+      sink.Line("  MOV " + Lsb(x) + ",#(" + p + " & 255)");
+      sink.Line("  MOV " + Msb(x) + ",#((" + p + " >> 8) & 255)");
+      return;
+    }
+    if (high >= -256 && high <= 255) {
+      sink.Line("  MOV " + Lsb(x) + ",#(" + p + " & 255)");
+      sink.Line("  MOV " + Msb(x) + ",#(" + p + " >> 8)");
+      return;
+    }
   }
-  const int shift = product == Product::kMiddle ? 8 : 16;
-  if (IsAssemblerExpression(a) || IsAssemblerExpression(b)) {
+  const int shift = product == Product::kLow ? 0 : product == Product::kMiddle ? 8 : 16;
+  if (!known) {
     sink.Line("  MOV " + Lsb(x) + ",#((" + p + " >> " + IntText(shift) + ") & 255)");
     sink.Line("  MOV " + Msb(x) + ",#((" + p + " >> " + IntText(shift + 8) + ") & 255)");
     return;
