@@ -3,6 +3,7 @@
 // let_word* fixtures; here the choices the dispatcher makes are shown side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,6 +43,26 @@ TEST(LetWord, TheCopyRunsFirstExceptForMultiplyDivideAndTheBytePair) {
     EXPECT_EQ(Compile(std::string("x = y ") + op + " 2").code.front(), "  MOV __PARAM1,y_LSB") << op;
   }
   EXPECT_EQ(Compile("x = b , b").code, (std::vector<std::string>{"  MOV x_LSB,b", "  MOV x_MSB,b"}));
+}
+
+bool Has(const std::vector<std::string>& code, const std::string& line) {
+  return std::find(code.begin(), code.end(), line) != code.end();
+}
+
+// Texts that look shared between forms but differ by a blank or a parenthesis.
+TEST(LetWord, LookAlikeTextsKeepTheirOwnSpelling) {
+  EXPECT_TRUE(Has(Compile("x = ~5").code, "  MOV x_LSB,#(5 & 255) ^ 255"));
+  EXPECT_TRUE(Has(Compile("x = b , ~5").code, "  MOV x_MSB,#5 ^ 255"));
+  EXPECT_TRUE(Has(Compile("x = ABS -5").code, "  MOV x_LSB,#(||(-5)) & $FF"));
+  EXPECT_TRUE(Has(Compile("x = y + 300").code, "  ADD x_LSB,#300 & 255"));
+  EXPECT_TRUE(Has(Compile("x = 300 / y").code, "  MOV __PARAM1,#300& 255"));
+  EXPECT_TRUE(Has(Compile("x = y / 7").code, "  MOV __PARAM3,#7& 255"));
+  EXPECT_TRUE(Has(Compile("x = y / zz").code, "  DJNZ __PARAM5, @$-23"));
+  EXPECT_TRUE(Has(Compile("x = y // zz").code, "  DJNZ __PARAM5,@$-23"));
+  EXPECT_TRUE(Has(Compile("x = y MIN 1000").code, "  CJAE x_LSB,#(1000 & 255),@$+9"));
+  EXPECT_TRUE(Has(Compile("x = x &~ 255").code, "  AND x_LSB,#~(255 & 255)"));
+  EXPECT_TRUE(Has(Compile("x = b &~ 255").code, "  MOV __PARAM1,#~(255 & 255)"));
+  EXPECT_TRUE(Has(Compile("x = 1000 &~ b").code, "  AND __PARAM2,#(1000 >> 8)"));
 }
 
 struct HandledCase {
