@@ -3,6 +3,7 @@
 // statement is a run of non-empty lines; the compiler writes an empty line after each one.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
