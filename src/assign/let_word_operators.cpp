@@ -83,7 +83,8 @@ int CompileWordAdd(CompilerState& st, CodeSink& sink) {
       CarryIntoHigh(sink, x);
       break;
     case kArray:
-      if (b.op->OperandElementCount() == 1) {
+      // A prefixed element is loaded as 16 bits: -b is the 16-bit negative of the byte.
+      if (b.op->OperandElementCount() == 1 && LetWordPrefix(st, 6).empty()) {
         ElementByte(st, sink, b);
         sink.Line("  ADD " + Lsb(x) + ",__PARAM1");
         CarryIntoHigh(sink, x);

@@ -360,6 +360,37 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
 }
 
 
+// A unary prefix stays with its operand through the exchange of a commutative operator; a
+// prefixed constant takes the prefix into its value.
+TEST(SxLetWord, PrefixesStayWithTheirOperands) {
+  const std::vector<std::pair<const char*, std::function<int(int, int)>>> cases = {
+      {"x = -3 + y", [](int y, int) { return (y - 3) & 0xFFFF; }},
+      {"x = 3 + -y", [](int y, int) { return (3 - y) & 0xFFFF; }},
+      {"x = -y + zz", [](int y, int z) { return (z - y) & 0xFFFF; }},
+      {"x = ~y & zz", [](int y, int z) { return ~y & z & 0xFFFF; }},
+      {"x = y - -3", [](int y, int) { return (y + 3) & 0xFFFF; }},
+      {"x = y * -3", [](int y, int) { return static_cast<int>((static_cast<unsigned>(y) * 65533u) & 0xFFFF); }},
+      {"x = y / ~0", [](int y, int) { return y / 65535; }},
+      {"x = -tbl() + y", [](int y, int z) { return (y - z) & 0xFFFF; }},
+      {"x = y + -arr(i)", [](int y, int z) { return (y - (z & 0xFF)) & 0xFFFF; }},
+  };
+  for (const Variant& v : {kVariants[0], kVariants[1]}) {
+    for (const auto& [statement, expect] : cases) {
+      SCOPED_TRACE(std::string(v.name) + ": " + statement);
+      Bench bench = Build(v, std::string("  ") + statement + "\n");
+      for (int y : kValues) {
+        for (int z : {0, 1, 255, 256, 65535}) {
+          Inputs in;
+          in.y = y;
+          in.zz = z;
+          in.b = z & 0xFF;
+          EXPECT_EQ(RunX(bench, in), expect(y, z)) << "y = " << y << ", zz = " << z;
+        }
+      }
+    }
+  }
+}
+
 // A flag of STATUS as b is read as it was before the line, although the copy x := a (and an
 // element's load) change the flags.
 TEST(SxLetWord, FlagsAsOperandsAreReadBeforeTheCopy) {
