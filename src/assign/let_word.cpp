@@ -10,6 +10,7 @@
 #include "core/codegen.hpp"
 #include "core/loaders.hpp"
 #include "core/name_tables.hpp"
+#include "core/operand_building.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 
@@ -411,9 +412,31 @@ constexpr LetGroup kWordGroup{
     .tailAfterEveryForm = false,
 };
 
+// A constant beyond what 16 bits hold (70000) is taken as its low 16 bits, so that every row's
+// "#c >> 8" is a byte literal. The word stands for the reduced constant from here on.
+void ReduceWideConstants(CompilerState& st) {
+  if (st.ParamCount >= 4 && FindSub(st, LetWordText(st, 4)) > 0) return;  // call arguments are the loader's
+  for (int i = 4; i <= 6 && i <= st.ParamCount; ++i) {
+    const Operand& c = LetWord(st, i);
+    if (OperandKind(c) != kConstant || IsAssemblerExpression(c) || c.stackRelative != 0) continue;
+    const std::int32_t v = c.OperandValue();
+    if (v >= -65536 && v <= 65535) continue;
+    Operand* op = NewLineOperand(st);
+    InitConstant(*op, "(" + c.OperandText() + " & $FFFF)", v & 0xFFFF, c.OperandIsLocal());
+    op->elementCount = c.OperandElementCount();
+    const auto slot = static_cast<std::size_t>(i);
+    st.Operands[slot] = op;
+    st.OperandOwned[slot] = 1;
+    st.ParamText[slot] = op->OperandText();
+  }
+}
+
 }  // namespace
 
-void CompileLetWord(CompilerState& st) { CompileLetGroup(st, kWordGroup); }
+void CompileLetWord(CompilerState& st) {
+  ReduceWideConstants(st);
+  CompileLetGroup(st, kWordGroup);
+}
 
 int CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
