@@ -188,10 +188,20 @@ void CopyConstant(const CompilerState& st, CodeSink& sink, const std::string& x,
   const std::string& t = a.OperandText();
   if (st.ParamCount == 6 && LetWordText(st, 5) == "-" && OperandKind(a) == kConstant &&
       LetWordKind(st, 6) == kConstant) {
-    // Both operands are constants: the assembler computes the difference.
-    const std::string d = "((" + t + " - " + LetWord(st, 6).OperandText() + ")";
+    // Both operands are constants: the assembler computes the difference, unless its high byte
+    // would be no byte literal; the compiler then writes the difference's two bytes.
+    const Operand& b = LetWord(st, 6);
+    const std::int64_t diff = static_cast<std::int64_t>(a.OperandValue()) - b.OperandValue();
+    const bool known = !IsAssemblerExpression(a) && !IsAssemblerExpression(b);
+    if (known && ((diff >> 8) < -256 || (diff >> 8) > 255)) {
+      const std::int64_t v = diff & 0xFFFF;
+      sink.Line("  MOV " + Lsb(x) + ",#" + IntText(v & 0xFF));
+      sink.Line("  MOV " + Msb(x) + ",#" + IntText(v >> 8));
+      return;
+    }
+    const std::string d = "((" + t + " - " + b.OperandText() + ")";
     sink.Line("  MOV " + Lsb(x) + ",#" + d + " & 255)");
-    sink.Line("  MOV " + Msb(x) + ",#" + d + " >> 8)");
+    sink.Line("  MOV " + Msb(x) + ",#" + d + (known ? " >> 8)" : " >> 8) & 255"));
   } else if (prefix != "~" && a.OperandValue() == 0) {
     sink.Line("  CLR " + Lsb(x));
     sink.Line("  CLR " + Msb(x));
@@ -232,10 +242,10 @@ void ReadModeRegister(CompilerState& st, CodeSink& sink, const Operand& a, int w
 
 // --- The byte pair ----------------------------------------------------------------------------
 
-// A byte literal as the source wrote it; a value no literal holds keeps its low byte.
-std::string HalfLiteral(const std::string& text, const Operand& c) {
-  const std::int32_t v = c.OperandValue();
-  return (IsAssemblerExpression(c) || v < -256 || v > 255) ? text + " & 255" : text;
+// A byte literal as the source wrote it, whose value is `value`; a value no literal holds, or
+// one only the assembler knows, keeps its low byte.
+std::string HalfLiteral(const std::string& text, const Operand& c, std::int64_t value) {
+  return (IsAssemblerExpression(c) || value < -256 || value > 255) ? text + " & 255" : text;
 }
 
 void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string& s) {
@@ -269,14 +279,11 @@ void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string&
       if (prefix != "~" && v.OperandValue() == 0) {
         sink.Line("  CLR " + xs);
       } else if (prefix.empty()) {
-        sink.Line("  MOV " + xs + ",#" + HalfLiteral(t, v));
+        sink.Line("  MOV " + xs + ",#" + HalfLiteral(t, v, v.OperandValue()));
       } else if (prefix == "-") {
-        Operand negated = v;
-        negated.value = -v.OperandValue();
-        if (IsAssemblerExpression(v)) negated.value = kAssemblerExpression;
-        sink.Line("  MOV " + xs + ",#" + HalfLiteral("-" + t, negated));
+        sink.Line("  MOV " + xs + ",#" + HalfLiteral("-" + t, v, -static_cast<std::int64_t>(v.OperandValue())));
       } else {
-        sink.Line("  MOV " + xs + ",#" + t + " ^ 255");
+        sink.Line("  MOV " + xs + ",#" + HalfLiteral(t + " ^ 255", v, v.OperandValue() ^ 255));
       }
       break;
     case kModeRegister:
