@@ -3,15 +3,15 @@
 
 namespace vortel {
 
-void CompileBranchStatement(CompilerState& /*st*/) {}
-void CompileOnStatement(CompilerState& /*st*/) {}
-void CompileIfStatement(CompilerState& /*st*/) {}
-void CompileElseStatement(CompilerState& /*st*/) {}
-void CompileElseIfStatement(CompilerState& /*st*/) {}
-void CompileEndIfStatement(CompilerState& /*st*/) {}
-void CompileDoStatement(CompilerState& /*st*/) {}
-void CompileLoopStatement(CompilerState& /*st*/) {}
-void CompileForStatement(CompilerState& /*st*/) {}
-void CompileNextStatement(CompilerState& /*st*/) {}
+bool CompileBranchStatement(CompilerState& /*st*/) { return false; }
+bool CompileOnStatement(CompilerState& /*st*/) { return false; }
+bool CompileIfStatement(CompilerState& /*st*/) { return false; }
+bool CompileElseStatement(CompilerState& /*st*/) { return false; }
+bool CompileElseIfStatement(CompilerState& /*st*/) { return false; }
+bool CompileEndIfStatement(CompilerState& /*st*/) { return false; }
+bool CompileDoStatement(CompilerState& /*st*/) { return false; }
+bool CompileLoopStatement(CompilerState& /*st*/) { return false; }
+bool CompileForStatement(CompilerState& /*st*/) { return false; }
+bool CompileNextStatement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel
