@@ -7,7 +7,7 @@
 #include "assign/assign_common.hpp"
 #include "assign/let.hpp"
 #include "assign/let_word_parts.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/name_tables.hpp"
 #include "core/operand_building.hpp"
@@ -18,9 +18,9 @@ namespace vortel {
 
 namespace word_group {
 
-const std::string& Dest(const CompilerState& st) { return LetWord(st, 2).OperandText(); }
+const std::string& Dest(const CompilerState& st) { return WordOperand(st, 2).OperandText(); }
 
-LetOperator LineOperator(const CompilerState& st) { return OperatorOfWord(LetWordText(st, 5)); }
+LetOperator LineOperator(const CompilerState& st) { return OperatorOfWord(WordText(st, 5)); }
 
 namespace {
 
@@ -42,7 +42,7 @@ bool ReadsSecondAfterCopy(LetOperator op) {
 // The copy x := a runs before the operator (every operator but those beginning with "*", "/"
 // or ",").
 bool CopiesFirst(const CompilerState& st) {
-  const std::string& op = LetWordText(st, 5);
+  const std::string& op = WordText(st, 5);
   return !(op.starts_with('*') || op.starts_with('/') || op.starts_with(','));
 }
 
@@ -58,13 +58,13 @@ bool TakesBit(LetOperator op) {
 }  // namespace
 
 bool SecondSavedFromFlag(const CompilerState& st) {
-  const std::string& prefix = LetWordPrefix(st, 6);
-  return st.ParamCount == 6 && LetWordKind(st, 6) == kBitVar && LetWord(st, 6).OperandAddress() == kStatusAddress &&
+  const std::string& prefix = WordPrefix(st, 6);
+  return st.ParamCount == 6 && KindOf(st, 6) == kBitVar && WordOperand(st, 6).OperandAddress() == kStatusAddress &&
          (prefix.empty() || prefix == "~") && TakesBit(LineOperator(st)) && CopiesFirst(st);
 }
 
 bool SecondSavedFromDest(const CompilerState& st) {
-  return st.ParamCount == 6 && LetWordKind(st, 6) == kWordVar && LetWord(st, 6).OperandText() == Dest(st) &&
+  return st.ParamCount == 6 && KindOf(st, 6) == kWordVar && WordOperand(st, 6).OperandText() == Dest(st) &&
          ReadsSecondAfterCopy(LineOperator(st));
 }
 
@@ -75,7 +75,7 @@ bool SecondSavedFromW(const CompilerState& st) {
 
 Second ReadSecond(const CompilerState& st) {
   Second b;
-  b.op = &LetWord(st, 6);
+  b.op = &WordOperand(st, 6);
   b.kind = OperandKind(*b.op);
   b.text = b.op->OperandText();
   if (SecondSavedFromDest(st)) {
@@ -186,11 +186,11 @@ void CopyBit(CodeSink& sink, const std::string& x, const std::string& bit, const
 void CopyConstant(const CompilerState& st, CodeSink& sink, const std::string& x, const Operand& a,
                   const std::string& prefix) {
   const std::string& t = a.OperandText();
-  if (st.ParamCount == 6 && LetWordText(st, 5) == "-" && OperandKind(a) == kConstant &&
-      LetWordKind(st, 6) == kConstant) {
+  if (st.ParamCount == 6 && WordText(st, 5) == "-" && OperandKind(a) == kConstant &&
+      KindOf(st, 6) == kConstant) {
     // Both operands are constants: the assembler computes the difference, unless its high byte
     // would be no byte literal; the compiler then writes the difference's two bytes.
-    const Operand& b = LetWord(st, 6);
+    const Operand& b = WordOperand(st, 6);
     const std::int64_t diff = static_cast<std::int64_t>(a.OperandValue()) - b.OperandValue();
     const bool known = !IsAssemblerExpression(a) && !IsAssemblerExpression(b);
     if (known && ((diff >> 8) < -256 || (diff >> 8) > 255)) {
@@ -229,7 +229,7 @@ void ReadModeRegister(CompilerState& st, CodeSink& sink, const Operand& a, int w
   } else if (!a.PartText3().empty() || !isM) {
     // A register with no read mode cannot be read; OPTION, which has neither mode, would even
     // be overwritten by the "MOV !OPTION,W" that was to read it.
-    ReportError(st, 8, word);
+    sink.Report(Err::kInvalidParameter, word);
   }
   if (t == "CMP_B" || t == "WKPND_B") {
     sink.Line("  MOV " + a.PartText1() + "," + exchangeFrom);
@@ -250,12 +250,12 @@ std::string HalfLiteral(const std::string& text, const Operand& c, std::int64_t 
 
 void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string& s) {
   const std::string xs = Dest(st) + s;
-  const Operand& v = LetWord(st, word);
+  const Operand& v = WordOperand(st, word);
   const std::string& t = v.OperandText();
-  const std::string& prefix = LetWordPrefix(st, word);
+  const std::string& prefix = WordPrefix(st, word);
   const std::uint8_t kind = OperandKind(v);
   if ((kind == kByteVar || kind == kArray) && !KnownPrefix(prefix)) {
-    ReportErrorText(st, 6, prefix);
+    ReportErrorText(st, Err::kInvalidUnaryOperator, prefix);
     return;
   }
   switch (kind) {
@@ -291,7 +291,7 @@ void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string&
       sink.Line("  MOV " + xs + ",W");
       break;
     default:
-      ReportError(st, 8, word);
+      sink.Report(Err::kInvalidParameter, word);
       return;
   }
   st.StatementHandled = true;
@@ -302,13 +302,13 @@ void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string&
 // The operand of a unary form (word 5), with its prefix settled: a prefixed constant takes it
 // into its value, a prefixed variable is refused (error 6). Returns false after such a report.
 bool SettleUnaryOperand(CompilerState& st) {
-  if (LetWordKind(st, 5) == kArray) return true;  // the element loader applies the prefix
+  if (KindOf(st, 5) == kArray) return true;  // the element loader applies the prefix
   return SettleUnappliedPrefix(st, 5);
 }
 
 // W is no register that a bit test or a MOV W,fr could read: its value waits in __PARAM1.
 std::string UnaryByteSource(CompilerState& st, CodeSink& sink) {
-  const std::string& a = LetWord(st, 5).OperandText();
+  const std::string& a = WordOperand(st, 5).OperandText();
   if (!IsWText(a)) return a;
   sink.Line("  MOV __PARAM1,W");
   return "__PARAM1";
@@ -366,7 +366,7 @@ void SgnInPlace(CodeSink& sink, const std::string& x) {
 // refused with error 6).
 bool WordPrefixApplied(const CompilerState& st, int word) {
   const LetOperator op = LineOperator(st);
-  const std::uint8_t kind = LetWordKind(st, word);
+  const std::uint8_t kind = KindOf(st, word);
   if (op == LetOperator::kBytePair) return true;  // each half applies its prefix
   const bool multiply =
       op == LetOperator::kMultiply || op == LetOperator::kMultiplyMiddle || op == LetOperator::kMultiplyHigh;
@@ -422,9 +422,9 @@ constexpr LetGroup kWordGroup{
 // A constant beyond what 16 bits hold (70000) is taken as its low 16 bits, so that every row's
 // "#c >> 8" is a byte literal. The word stands for the reduced constant from here on.
 void ReduceWideConstants(CompilerState& st) {
-  if (st.ParamCount >= 4 && FindSub(st, LetWordText(st, 4)) > 0) return;  // call arguments are the loader's
+  if (st.ParamCount >= 4 && FindSub(st, WordText(st, 4)) > 0) return;  // call arguments are the loader's
   for (int i = 4; i <= 6 && i <= st.ParamCount; ++i) {
-    const Operand& c = LetWord(st, i);
+    const Operand& c = WordOperand(st, i);
     if (OperandKind(c) != kConstant || IsAssemblerExpression(c) || c.stackRelative != 0) continue;
     const std::int32_t v = c.OperandValue();
     if (v >= -65536 && v <= 65535) continue;
@@ -472,16 +472,16 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
   } else if (SecondSavedFromFlag(st)) {
     // MOV W,#k changes no flag.
     sink.Line("  MOV W,#0");
-    sink.Line((LetWordPrefix(st, 6) == "~" ? "  SB " : "  SNB ") + LetWord(st, 6).OperandText());
+    sink.Line((WordPrefix(st, 6) == "~" ? "  SB " : "  SNB ") + WordOperand(st, 6).OperandText());
     sink.Line("  MOV W,#1");
     sink.Line(std::string("  MOV ") + kSavedW + ",W");
   }
-  const Operand& a = LetWord(st, 4);
+  const Operand& a = WordOperand(st, 4);
   const std::string& t = a.OperandText();
-  const std::string& prefix = LetWordPrefix(st, 4);
+  const std::string& prefix = WordPrefix(st, 4);
   const std::uint8_t kind = OperandKind(a);
   if ((kind == kWordVar || kind == kByteVar) && !KnownPrefix(prefix)) {
-    ReportErrorText(st, 6, prefix);
+    ReportErrorText(st, Err::kInvalidUnaryOperator, prefix);
     return sink.Words() - start;
   }
   switch (kind) {
@@ -500,7 +500,7 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
       break;
     case kBitVar: {
       if (!KnownPrefix(prefix)) return sink.Words() - start;
-      const Operand& xo = LetWord(st, 2);
+      const Operand& xo = WordOperand(st, 2);
       const std::int32_t at = a.OperandAddress();
       const bool inX = at == xo.OperandAddress() || at == xo.OperandAddress() + 1;
       CopyBit(sink, x, t, prefix, IsZeroFlag(a) || inX);
@@ -521,7 +521,7 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
       break;
     default: {
       // Not a variable or a constant: the word as written is an assembler symbol.
-      const std::string& w = LetWordText(st, 4);
+      const std::string& w = WordText(st, 4);
       sink.Line("  MOV " + Lsb(x) + ",#" + w + " & 255");
       sink.Line("  MOV " + Msb(x) + ",#" + w + " >> 8");
       break;
@@ -548,7 +548,7 @@ int CompileWordAbs(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   if (!SettleUnaryOperand(st)) return 0;
   const std::string& x = Dest(st);
-  const Operand& a = LetWord(st, 5);
+  const Operand& a = WordOperand(st, 5);
   const std::string& t = a.OperandText();
   switch (OperandKind(a)) {
     case kWordVar:
@@ -569,7 +569,7 @@ int CompileWordAbs(CompilerState& st, CodeSink& sink) {
       sink.Line("  MOV " + Msb(x) + ",#(||" + t + ") >> 8");
       break;
     default:
-      ReportError(st, 8, 5);
+      sink.Report(Err::kInvalidParameter, 5);
       return sink.Words() - start;
   }
   st.StatementHandled = true;
@@ -580,7 +580,7 @@ int CompileWordSgn(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   if (!SettleUnaryOperand(st)) return 0;
   const std::string& x = Dest(st);
-  const Operand& a = LetWord(st, 5);
+  const Operand& a = WordOperand(st, 5);
   const std::string& t = a.OperandText();
   switch (OperandKind(a)) {
     case kWordVar:
@@ -626,7 +626,7 @@ int CompileWordSgn(CompilerState& st, CodeSink& sink) {
       break;
     }
     default:
-      ReportError(st, 8, 5);
+      sink.Report(Err::kInvalidParameter, 5);
       return sink.Words() - start;
   }
   st.StatementHandled = true;

@@ -6,7 +6,7 @@
 
 #include "assign/assign_common.hpp"
 #include "assign/let_word_parts.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/text.hpp"
 
@@ -45,7 +45,7 @@ void LoadMultiplicand(CompilerState& st, CodeSink& sink, const Operand& a, Produ
       }
       break;
     default:
-      ReportError(st, 8, 4);
+      sink.Report(Err::kInvalidParameter, 4);
       break;
   }
 }
@@ -116,11 +116,11 @@ void NextElementByte(CodeSink& sink, const Operand& op) {
 int Multiply(CompilerState& st, CodeSink& sink, Product product) {
   const int start = sink.Words();
   const std::string& x = Dest(st);
-  const Operand& a = LetWord(st, 4);
-  const Operand& b = LetWord(st, 6);
+  const Operand& a = WordOperand(st, 4);
+  const Operand& b = WordOperand(st, 6);
   if (a.OperandText() == x && b.OperandText() == x) {
     // x * x would clear x (the product's low half) before reading it as the multiplier.
-    ReportError(st, 8, 6);
+    sink.Report(Err::kInvalidParameter, 6);
     return 0;
   }
   if (OperandKind(a) == kConstant && OperandKind(b) == kConstant) {
@@ -171,7 +171,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
       break;
     }
     default:
-      ReportError(st, 8, 6);
+      sink.Report(Err::kInvalidParameter, 6);
       break;
   }
 
@@ -247,7 +247,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
 // --- Division ---------------------------------------------------------------------------------
 
 void LoadDividend(CompilerState& st, CodeSink& sink) {
-  const Operand& a = LetWord(st, 4);
+  const Operand& a = WordOperand(st, 4);
   const std::string& t = a.OperandText();
   switch (OperandKind(a)) {
     case kWordVar:
@@ -266,13 +266,13 @@ void LoadDividend(CompilerState& st, CodeSink& sink) {
       sink.Line("  MOV __PARAM2,#" + t + " >> 8");
       break;
     default:
-      ReportError(st, 8, 4);
+      sink.Report(Err::kInvalidParameter, 4);
       break;
   }
 }
 
 void LoadDivisor(CompilerState& st, CodeSink& sink) {
-  const Operand& b = LetWord(st, 6);
+  const Operand& b = WordOperand(st, 6);
   const std::string& t = b.OperandText();
   switch (OperandKind(b)) {
     case kWordVar:
@@ -287,12 +287,12 @@ void LoadDivisor(CompilerState& st, CodeSink& sink) {
       LoadElementWord(st, sink, 6, 3, false, true);
       break;
     case kConstant:
-      if (!IsAssemblerExpression(b) && b.OperandAddress() == 0) ReportError(st, 8, 6);
+      if (!IsAssemblerExpression(b) && b.OperandAddress() == 0) sink.Report(Err::kInvalidParameter, 6);
       sink.Line("  MOV __PARAM3,#" + t + "& 255");
       sink.Line("  MOV __PARAM4,#" + t + " >> 8");
       break;
     default:
-      ReportError(st, 8, 6);
+      sink.Report(Err::kInvalidParameter, 6);
       break;
   }
 }

@@ -28,16 +28,16 @@ std::string BitOf(const Second& b) { return b.kind == kArrayBit ? "__PARAM1." + 
 
 // The prefix of a bit operand: "" or "~"; any other is error 6 at word 6, and the row then
 // leaves out its conditional line (returns false).
-bool BitPrefixUsable(CompilerState& st, bool& complemented) {
-  const std::string& prefix = LetWordPrefix(st, 6);
+bool BitPrefixUsable(const CompilerState& st, CodeSink& sink, bool& complemented) {
+  const std::string& prefix = WordPrefix(st, 6);
   complemented = prefix == "~";
   if (prefix.empty() || complemented) return true;
-  ReportError(st, 6, 6);
+  sink.Report(Err::kInvalidUnaryOperator, 6);
   return false;
 }
 
-int Refuse(CompilerState& st, CodeSink& sink, int start) {
-  ReportError(st, 8, 6);
+int Refuse(CodeSink& sink, int start) {
+  sink.Report(Err::kInvalidParameter, 6);
   return sink.Words() - start;
 }
 
@@ -84,7 +84,7 @@ int CompileWordAdd(CompilerState& st, CodeSink& sink) {
       break;
     case kArray:
       // A prefixed element is loaded as 16 bits: -b is the 16-bit negative of the byte.
-      if (b.op->OperandElementCount() == 1 && LetWordPrefix(st, 6).empty()) {
+      if (b.op->OperandElementCount() == 1 && WordPrefix(st, 6).empty()) {
         ElementByte(st, sink, b);
         sink.Line("  ADD " + Lsb(x) + ",__PARAM1");
         CarryIntoHigh(sink, x);
@@ -101,7 +101,7 @@ int CompileWordAdd(CompilerState& st, CodeSink& sink) {
       // Z is cleared first: it tells whether the increment wrapped, and only the increment
       // (when the bit adds 1) may set it.
       sink.Line("  CLZ");
-      if (BitPrefixUsable(st, complemented)) {
+      if (BitPrefixUsable(st, sink, complemented)) {
         sink.Line("  ADDB " + Lsb(x) + "," + (complemented ? "/" : "") + BitOf(b));
       }
       sink.Line("  ADDB " + Msb(x) + ",Z");
@@ -139,7 +139,7 @@ int CompileWordAdd(CompilerState& st, CodeSink& sink) {
       break;
     }
     default:
-      return Refuse(st, sink, start);
+      return Refuse(sink, start);
   }
   return Done(st, sink, start);
 }
@@ -168,7 +168,7 @@ int CompileWordSubtract(CompilerState& st, CodeSink& sink) {
     case kArrayBit: {
       if (b.kind == kArrayBit) ElementByte(st, sink, b);
       bool complemented = false;
-      if (BitPrefixUsable(st, complemented)) {
+      if (BitPrefixUsable(st, sink, complemented)) {
         sink.Line(std::string(complemented ? "  JB " : "  JNB ") + BitOf(b) + ",@$+7");
       }
       sink.Line("  TEST " + Lsb(x));
@@ -177,7 +177,7 @@ int CompileWordSubtract(CompilerState& st, CodeSink& sink) {
       break;
     }
     case kConstant: {
-      if (LetWordKind(st, 4) == kConstant) break;  // the copy wrote the folded difference
+      if (KindOf(st, 4) == kConstant) break;  // the copy wrote the folded difference
       const ConstantValue v = ValueOf(*b.op);
       if (!v.known) {
         // Right for every value: the borrow comes off the high byte before its own subtraction.
@@ -200,7 +200,7 @@ int CompileWordSubtract(CompilerState& st, CodeSink& sink) {
       break;
     }
     default:
-      return Refuse(st, sink, start);
+      return Refuse(sink, start);
   }
   return Done(st, sink, start);
 }
@@ -230,7 +230,7 @@ int CompileWordAnd(CompilerState& st, CodeSink& sink) {
       // x AND b with b 0 or 1: bit 0 of x stays when b is set, everything else is cleared.
       if (b.kind == kArrayBit) ElementByte(st, sink, b);
       bool complemented = false;
-      if (BitPrefixUsable(st, complemented)) sink.Line((complemented ? "  SNB " : "  SB ") + BitOf(b));
+      if (BitPrefixUsable(st, sink, complemented)) sink.Line((complemented ? "  SNB " : "  SB ") + BitOf(b));
       sink.Line("  CLR " + Lsb(x));
       sink.Line("  AND " + Lsb(x) + ",#1");
       sink.Line("  CLR " + Msb(x));
@@ -241,7 +241,7 @@ int CompileWordAnd(CompilerState& st, CodeSink& sink) {
       sink.Line("  AND " + Msb(x) + ",#" + b.text + " >> 8");
       break;
     default:
-      return Refuse(st, sink, start);
+      return Refuse(sink, start);
   }
   return Done(st, sink, start);
 }
@@ -271,7 +271,7 @@ int OrOrXor(CompilerState& st, CodeSink& sink, const std::string& op, const std:
     case kArrayBit: {
       if (b.kind == kArrayBit) ElementByte(st, sink, b);
       bool complemented = false;
-      if (BitPrefixUsable(st, complemented)) {
+      if (BitPrefixUsable(st, sink, complemented)) {
         sink.Line(std::string(complemented ? "  JB " : "  JNB ") + BitOf(b) + "," + skip);
       }
       sink.Line(bitLine);
@@ -282,7 +282,7 @@ int OrOrXor(CompilerState& st, CodeSink& sink, const std::string& op, const std:
       sink.Line("  " + op + " " + Msb(x) + ",#" + b.text + " >> 8");
       break;
     default:
-      return Refuse(st, sink, start);
+      return Refuse(sink, start);
   }
   return Done(st, sink, start);
 }
@@ -303,7 +303,7 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
-  const bool inPlace = UpperCaseText(LetWordText(st, 2)) == UpperCaseText(LetWordText(st, 4));
+  const bool inPlace = UpperCaseText(WordText(st, 2)) == UpperCaseText(WordText(st, 4));
   bool refused = false;
   if (inPlace) {
     switch (b.kind) {
@@ -329,7 +329,7 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
         sink.Line("  AND " + Msb(x) + ",#~(" + b.text + " >> 8)");
         return Done(st, sink, start);
       default:
-        ReportError(st, 8, 6);
+        sink.Report(Err::kInvalidParameter, 6);
         refused = true;
         break;
     }
@@ -357,10 +357,10 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
       sink.Line("  MOV __PARAM2,#~(" + b.text + " >> 8)");
       break;
     default:
-      if (!refused) ReportError(st, 8, 6);
+      if (!refused) sink.Report(Err::kInvalidParameter, 6);
       break;
   }
-  const Operand& a = LetWord(st, 4);
+  const Operand& a = WordOperand(st, 4);
   switch (OperandKind(a)) {
     case kByteVar:
       sink.Line("  AND __PARAM1," + a.OperandText());
@@ -376,7 +376,7 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
       sink.Line("  AND __PARAM2,#(" + a.OperandText() + " >> 8)");
       break;
     default:
-      ReportError(st, 8, 4);
+      sink.Report(Err::kInvalidParameter, 4);
       break;
   }
   sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
@@ -454,7 +454,7 @@ int Shift(CompilerState& st, CodeSink& sink, bool left) {
       break;
     }
     default:
-      return Refuse(st, sink, start);
+      return Refuse(sink, start);
   }
   return Done(st, sink, start);
 }
@@ -509,7 +509,7 @@ int MinOrMax(CompilerState& st, CodeSink& sink, bool min) {
       Limit(sink, x, ca, cae, "#(" + b.text + " & 255)", "#(" + b.text + " >> 8)");
       break;
     default:
-      return Refuse(st, sink, start);
+      return Refuse(sink, start);
   }
   return Done(st, sink, start);
 }

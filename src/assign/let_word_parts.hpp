@@ -7,8 +7,11 @@
 #include "assign/assign_common.hpp"
 #include "core/output.hpp"
 #include "core/state.hpp"
+#include "core/words.hpp"
 
 namespace vortel::word_group {
+
+inline std::uint8_t KindOf(const CompilerState& st, int i) { return OperandKind(WordOperand(st, i)); }
 
 inline std::string Lsb(const std::string& v) { return v + "_LSB"; }
 inline std::string Msb(const std::string& v) { return v + "_MSB"; }

@@ -9,22 +9,34 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
+using vortel::testing::Chip;
+using vortel::testing::IsBig;
+using vortel::testing::kSX28;
+using vortel::testing::kSX52;
+
+// A chip, and a BANK line before the statements (or none).
 struct Variant {
-  const char* name;
-  const char* header;
-  const char* bank;  // a BANK line before the statements, or ""
+  std::string name;
+  const Chip* chip;
+  const char* bank;
 };
 
 const Variant kVariants[] = {
-    {"SX28", "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n", ""},
-    {"SX52", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n", ""},
-    {"SX28 BANK 0", "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n", "  BANK 0\n"},
-    {"SX52 BANK y", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n", "  BANK y\n"},
+    {"SX28", &kSX28, ""},
+    {"SX52", &kSX52, ""},
+    {"SX28 BANK 0", &kSX28, "  BANK 0\n"},
+    {"SX52 BANK y", &kSX52, "  BANK y\n"},
 };
+
+std::string Header(const Chip& chip) {
+  return std::string("DEVICE ") + chip.name + (IsBig(chip) ? ", OSC4MHZ" : ", OSC4MHZ, TURBO, STACKX, OPTIONX") +
+         "\nFREQ 4_000_000\n";
+}
 
 const char* const kDeclarations =
     "bv VAR BYTE\nx VAR WORD\ny VAR WORD\nzz VAR WORD\nb VAR BYTE\nflag VAR BIT\ni VAR BYTE\n"
@@ -34,7 +46,7 @@ const int kValues[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65535};
 
 // The program: the BANK line, then the statements between Go and Done.
 Bench Build(const Variant& v, const std::string& body) {
-  return Bench::from_basic(std::string(v.header) + kDeclarations + "PROGRAM Start\nStart:\n" + v.bank + "Go:\n" +
+  return Bench::from_basic(Header(*v.chip) + kDeclarations + "PROGRAM Start\nStart:\n" + v.bank + "Go:\n" +
                            body + "Done:\n  NOP\n  END\n");
 }
 
@@ -144,7 +156,7 @@ const TableCase kTable[] = {
 TEST(SxLetWord, TheCasesThatMustPass) {
   for (const Variant& v : kVariants) {
     for (const TableCase& c : kTable) {
-      SCOPED_TRACE(std::string(v.name) + ": " + c.statement);
+      SCOPED_TRACE(v.name + ": " + c.statement);
       Bench bench = Build(v, std::string("  ") + c.statement + "\n");
       EXPECT_EQ(RunX(bench, c.in), c.expect);
     }
@@ -241,7 +253,7 @@ TEST(SxLetWord, EveryOperatorWithVariables) {
       for (const Kind& k : kKinds) {
         if (!Takes(op, k)) continue;
         const std::string s = Statement(op, k.text);
-        SCOPED_TRACE(std::string(v.name) + ": " + s);
+        SCOPED_TRACE(v.name + ": " + s);
         Bench bench = Build(v, "  " + s + "\n");
         RunAll(bench, op, k, [&](int val) { return k.width == 16 ? val : k.bit ? (val & 1) : (val & 0xFF); },
                k.name);
@@ -260,7 +272,7 @@ TEST(SxLetWord, EveryOperatorWithConstants) {
         // A negative constant count shifts nothing.
         if ((op.op == Op::kShl || op.op == Op::kShr) && std::string(constants[c]) == "NEG") continue;
         const std::string s = Statement(op, constants[c]);
-        SCOPED_TRACE(std::string(v.name) + ": " + s);
+        SCOPED_TRACE(v.name + ": " + s);
         Bench bench = Build(v, "  " + s + "\n");
         for (int a : kValues) {
           Inputs in;
@@ -321,7 +333,7 @@ TEST(SxLetWord, CopiesBytePairsAbsAndSgn) {
   };
   for (const Variant& v : kVariants) {
     for (const CopyCase& c : cases) {
-      SCOPED_TRACE(std::string(v.name) + ": " + c.statement);
+      SCOPED_TRACE(v.name + ": " + c.statement);
       Bench bench = Build(v, std::string("  ") + c.statement + "\n");
       for (int a : kValues) {
         for (int bb : {0, 1, 127, 128, 255}) {
@@ -353,7 +365,7 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const auto& [statement, expect] : cases) {
-      SCOPED_TRACE(std::string(v.name) + ": " + statement);
+      SCOPED_TRACE(v.name + ": " + statement);
       Bench bench = Build(v, std::string("  ") + statement + "\n");
       for (int y : kValues) {
         for (int x : {0, 1, 3, 9, 255, 256, 40000}) {
@@ -384,7 +396,7 @@ TEST(SxLetWord, PrefixesStayWithTheirOperands) {
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const auto& [statement, expect] : cases) {
-      SCOPED_TRACE(std::string(v.name) + ": " + statement);
+      SCOPED_TRACE(v.name + ": " + statement);
       Bench bench = Build(v, std::string("  ") + statement + "\n");
       for (int y : kValues) {
         for (int z : {0, 1, 255, 256, 65535}) {
@@ -415,7 +427,7 @@ TEST(SxLetWord, FlagsAsOperandsAreReadBeforeTheCopy) {
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const FlagCase& c : cases) {
-      SCOPED_TRACE(std::string(v.name) + ": " + c.statement);
+      SCOPED_TRACE(v.name + ": " + c.statement);
       Bench bench = Build(v, std::string("  ") + c.statement + "\n");
       const bool fromArr = std::string(c.statement).find("arr") != std::string::npos;
       for (int a : {0, 1, 255, 256, 65535}) {
@@ -519,7 +531,7 @@ TEST(SxLetWord, MendedTemplatesAgainstTheLinesTheyReplace) {
        "  MOV x_LSB,y_LSB;  MOV x_MSB,y_MSB;  ADD x_LSB,W;  CLR W;  SNC;  MOV W,#1;  ADD x_MSB,W"},
   };
   for (const MendCase& c : cases) {
-    SCOPED_TRACE(std::string(c.chip->name) + ": " + c.statement);
+    SCOPED_TRACE(c.chip->name + ": " + c.statement);
     Bench bench = Build(*c.chip, std::string("  ") + c.statement + "\n");
     EXPECT_EQ(RunX(bench, c.in), c.expect);
     // The former lines: a wrong value, a fault (a jump into an instruction, no end) or no
