@@ -223,7 +223,9 @@ bool FoldPrefixIntoConstant(CompilerState& st, int i) {
   const std::int32_t v = c.OperandValue();
   // Two's complement in unsigned arithmetic, so the most negative value does not overflow.
   const auto u = static_cast<std::uint32_t>(v);
-  const std::int32_t folded = static_cast<std::int32_t>(prefix == "-" ? 0u - u : ~u);
+  // A value only the assembler knows stays unknown with its prefix.
+  const std::int32_t folded =
+      IsAssemblerExpression(c) ? kAssemblerExpression : static_cast<std::int32_t>(prefix == "-" ? 0u - u : ~u);
   Operand* op = NewLineOperand(st);
   InitConstant(*op, "(" + prefix + c.OperandText() + ")", folded, c.OperandIsLocal());
   op->elementCount = c.OperandElementCount();
