@@ -289,6 +289,46 @@ TEST(SxLetWord, EveryOperatorWithConstants) {
   }
 }
 
+// Multiply and divide read their first operand themselves: every kind of it.
+TEST(SxLetWord, MultiplyAndDivideWithEveryFirstOperand) {
+  struct First {
+    const char* text;
+    int (*value)(const Inputs&);
+  };
+  const First firsts[] = {
+      {"b", [](const Inputs& in) { return in.b; }},
+      {"W", [](const Inputs& in) { return in.b; }},
+      {"arr(i)", [](const Inputs& in) { return in.b; }},
+      {"tbl()", [](const Inputs& in) { return in.zz; }},
+      {"1000", [](const Inputs&) { return 1000; }},
+      {"NEG", [](const Inputs&) { return 65531; }},
+  };
+  const OpSpec ops[] = {{Op::kMul, "*", false}, {Op::kMulMid, "*/", false}, {Op::kMulHigh, "**", false},
+                        {Op::kDiv, "/", false}, {Op::kMod, "//", false}};
+  for (const Variant& v : kVariants) {
+    for (const First& f : firsts) {
+      for (const OpSpec& op : ops) {
+        // tbl() holds zz's value: the second operand is then y.
+        const std::string second = std::string(f.text) == "tbl()" ? "y" : "zz";
+        const std::string s = std::string("x = ") + f.text + " " + op.text + " " + second;
+        SCOPED_TRACE(v.name + ": " + s);
+        Bench bench = Build(v, "  " + s + "\n");
+        for (int a : {0, 1, 127, 128, 255, 256, 32768, 65535}) {
+          for (int bv : {0, 1, 7, 255, 256, 65535}) {
+            Inputs in;
+            in.b = a & 0xFF;
+            in.zz = second == "y" ? a : bv;
+            in.y = bv;
+            const int first = f.value(in);
+            EXPECT_EQ(RunX(bench, in), Expected(op.op, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(bv), false))
+                << "a = " << first << ", b = " << bv;
+          }
+        }
+      }
+    }
+  }
+}
+
 // --- Copies, the byte pair, ABS and SGN -------------------------------------------------------
 
 struct CopyCase {
