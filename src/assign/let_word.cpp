@@ -63,6 +63,11 @@ bool SecondSavedFromFlag(const CompilerState& st) {
          (prefix.empty() || prefix == "~") && TakesBit(LineOperator(st)) && CopiesFirst(st);
 }
 
+bool FirstSavedFromW(const CompilerState& st) {
+  if (st.ParamCount != 6 || !IsWorkRegisterWord(st, 4) || !CopiesFirst(st)) return false;
+  return SecondSavedFromDest(st) || SecondSavedFromFlag(st) || LineOperator(st) == LetOperator::kAndNot;
+}
+
 bool SecondSavedFromDest(const CompilerState& st) {
   return st.ParamCount == 6 && KindOf(st, 6) == kWordVar && WordOperand(st, 6).OperandText() == Dest(st) &&
          ReadsSecondAfterCopy(LineOperator(st));
@@ -464,6 +469,8 @@ int CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
 int CompileWordCopy(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   const std::string& x = Dest(st);
+  const bool wSaved = FirstSavedFromW(st);
+  if (wSaved) sink.Line(std::string("  MOV ") + kSavedFirstW + ",W");
   if (SecondSavedFromDest(st)) {
     sink.Line("  MOV __PARAM3," + Lsb(x));
     sink.Line("  MOV __PARAM4," + Msb(x));
@@ -477,7 +484,7 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
     sink.Line(std::string("  MOV ") + kSavedW + ",W");
   }
   const Operand& a = WordOperand(st, 4);
-  const std::string& t = a.OperandText();
+  const std::string t = wSaved ? std::string(kSavedFirstW) : a.OperandText();
   const std::string& prefix = WordPrefix(st, 4);
   const std::uint8_t kind = OperandKind(a);
   if ((kind == kWordVar || kind == kByteVar) && !KnownPrefix(prefix)) {

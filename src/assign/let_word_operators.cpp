@@ -363,7 +363,7 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
   const Operand& a = WordOperand(st, 4);
   switch (OperandKind(a)) {
     case kByteVar:
-      sink.Line("  AND __PARAM1," + a.OperandText());
+      sink.Line("  AND __PARAM1," + (FirstSavedFromW(st) ? std::string(kSavedFirstW) : a.OperandText()));
       sink.Line("  CLR __PARAM2");
       break;
     case kArray:

@@ -27,6 +27,11 @@ bool SecondSavedFromDest(const CompilerState& st);
 // __PARAM3 first, and the handler reads it there.
 bool SecondSavedFromW(const CompilerState& st);
 inline constexpr const char* kSavedW = "__PARAM3";
+// a is W and something goes through W before the copy reads it (a save of b above), or the
+// operator reads a again after the copy ("&~"): W's value waits in __PARAM5, which no handler of
+// these operators uses, and the copy and the handler read it there.
+bool FirstSavedFromW(const CompilerState& st);
+inline constexpr const char* kSavedFirstW = "__PARAM5";
 // b is a flag of STATUS (C, DC, Z), which the copy x := a may change: the copy then saves it in
 // __PARAM3 as the byte 0 or 1, and the handler adds, subtracts or combines that byte.
 bool SecondSavedFromFlag(const CompilerState& st);

@@ -405,6 +405,13 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
       {"x = y + x", [](int y, int x) { return (y + x) & 0xFFFF; }},
       {"x = y * x", [](int y, int x) { return static_cast<int>((static_cast<unsigned>(y) * static_cast<unsigned>(x)) & 0xFFFF); }},
       {"x = y / x", [](int y, int x) { return x == 0 ? 0 : y / x; }},
+      // W (set from y's low byte) as the first operand.
+      {"x = W - x", [](int y, int x) { return ((y & 0xFF) - x) & 0xFFFF; }},
+      {"x = W << x", [](int y, int x) { return (x & 0xFF) >= 16 ? 0 : ((y & 0xFF) << (x & 0xFF)) & 0xFFFF; }},
+      {"x = W MAX x", [](int y, int x) { return (y & 0xFF) > x ? x : (y & 0xFF); }},
+      {"x = W &~ x", [](int y, int x) { return y & 0xFF & ~x; }},
+      {"x = W &~ zz", [](int y, int) { return y & 0xFF & ~0x0F0F; }},
+      {"x = W &~ 300", [](int y, int) { return y & 0xFF & ~300; }},
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const auto& [statement, expect] : cases) {
@@ -415,6 +422,8 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
           Inputs in;
           in.y = y;
           in.x = x;
+          in.b = y & 0xFF;  // W
+          in.zz = 0x0F0F;
           EXPECT_EQ(RunX(bench, in), expect(y, x)) << "y = " << y << ", x = " << x;
         }
       }
@@ -467,12 +476,14 @@ TEST(SxLetWord, FlagsAsOperandsAreReadBeforeTheCopy) {
       {"x = y + Z", 2, false, Op::kAdd},   {"x = y - C", 0, false, Op::kSub},
       {"x = y & ~Z", 2, true, Op::kAnd},   {"x = y | C", 0, false, Op::kOr},
       {"x = arr(i) ^ C", 0, false, Op::kXor}, {"x = y + ~C", 0, true, Op::kAdd},
+      {"x = W + Z", 2, false, Op::kAdd},
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const FlagCase& c : cases) {
       SCOPED_TRACE(v.name + ": " + c.statement);
       Bench bench = Build(v, std::string("  ") + c.statement + "\n");
-      const bool fromArr = std::string(c.statement).find("arr") != std::string::npos;
+      const bool fromArr = std::string(c.statement).find("arr") != std::string::npos ||
+                           std::string(c.statement).find("W") != std::string::npos;
       for (int a : {0, 1, 255, 256, 65535}) {
         for (int set : {0, 1}) {
           Inputs in;
