@@ -41,7 +41,7 @@ std::string Header(const Chip& chip) {
 
 const char* const kDeclarations =
     "bv VAR BYTE\nx VAR WORD\ny VAR WORD\nzz VAR WORD\nb VAR BYTE\nflag VAR BIT\ni VAR BYTE\n"
-    "arr VAR BYTE(4)\ntbl VAR BYTE(2)\nK CON 10*100\nNEG CON -5\n";
+    "arr VAR BYTE(4)\ntbl VAR BYTE(2)\nK CON 10*100\nJ CON K * 100\nNEG CON -5\n";
 
 const int kValues[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65535};
 
@@ -124,6 +124,13 @@ const TableCase kTable[] = {
     {"x = 70000", {}, 4464},
     {"x = 65535 - ~0", {}, 0},
     {"x = K - 3", {}, 997},
+    {"x = J", {}, 100000 & 0xFFFF},
+    {"x = y + J", {.y = 1}, (100001) & 0xFFFF},
+    {"x = x &~ J", {.x = 0xFFFF}, ~100000 & 0xFFFF},
+    {"x = y MIN J", {.y = 0}, 100000 & 0xFFFF},
+    {"x = y / J", {.y = 65535}, 65535 / (100000 & 0xFFFF)},
+    {"x = ~J , -J", {}, ((~100000) & 0xFF) | (((-100000) & 0xFF) << 8)},
+    {"x = 3 - J", {}, (3 - 100000) & 0xFFFF},
     {"x = -K - $FF00", {}, 64792},
     {"x = y + -K", {.y = 0}, 64536},
     {"x = y * -K", {.y = 1}, 64536},
