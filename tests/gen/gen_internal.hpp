@@ -62,7 +62,7 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5 };
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kWordAssign = 8 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -118,5 +118,7 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+void EvalWordAssign(Env& e, const Stmt& s);
+std::string RenderWordAssign(const Stmt& s);
 
 }  // namespace vgen::detail
