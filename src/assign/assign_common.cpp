@@ -224,7 +224,9 @@ bool FoldPrefixIntoConstant(CompilerState& st, int i) {
   const std::int32_t v = c.OperandValue();
   // Two's complement in unsigned arithmetic, so the most negative value does not overflow.
   const auto u = static_cast<std::uint32_t>(v);
-  const std::int32_t folded = static_cast<std::int32_t>(prefix == "-" ? 0u - u : ~u);
+  // A value only the assembler knows stays unknown with its prefix.
+  const std::int32_t folded =
+      IsAssemblerExpression(c) ? kAssemblerExpression : static_cast<std::int32_t>(prefix == "-" ? 0u - u : ~u);
   Operand* op = NewLineOperand(st);
   InitConstant(*op, "(" + prefix + c.OperandText() + ")", folded, c.OperandIsLocal());
   op->elementCount = c.OperandElementCount();
@@ -258,6 +260,17 @@ std::string ByteLiteral(std::string_view t, std::int32_t c, std::string_view pre
   }
   if (value < -256 || value > 255) text += " & 255";
   return text;
+}
+
+int EmitSignedByteAbsIntoW(CodeSink& sink, std::string_view a) {
+  const int start = sink.Words();
+  const std::string r(a);
+  sink.Line("  MOV W," + r);
+  sink.Line("  SNB " + r + ".7");
+  sink.Line("  MOV W,--" + r);
+  sink.Line("  SNB " + r + ".7");
+  sink.Line("  NOT W");
+  return sink.Words() - start;
 }
 
 int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode) {

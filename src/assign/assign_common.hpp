@@ -167,6 +167,12 @@ bool SettleUnappliedPrefix(CompilerState& st, int i);
 // gets " & 255", which keeps its low byte.
 std::string ByteLiteral(std::string_view t, std::int32_t c, std::string_view prefix);
 
+// --- Code that several groups emit --------------------------------------------------------------
+
+// W := |a| for a register a taken as a signed byte: a itself, or its two's complement when bit 7
+// is set (-128 gives 128). The byte, word and element groups share it.
+int EmitSignedByteAbsIntoW(CodeSink& sink, std::string_view a);
+
 // Selects a register of the MODE family: "MODE m" on the SX18/20/28; on the SX48/52, whose M
 // has five bits, "MOV W,#m" and "MOV M,W" (so W is lost there).
 int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode);

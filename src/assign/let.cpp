@@ -127,7 +127,6 @@ void CompileLetModeRegister(CompilerState& st) {
 // Each declines its line, which then ends as an unknown command. A group that is built replaces
 // its stub here by its own dispatcher in its own file.
 
-void CompileLetWord(CompilerState& /*st*/) {}
 void CompileLetBit(CompilerState& /*st*/) {}
 void CompileLetIndirectBit(CompilerState& /*st*/) {}
 void CompileLetArrayElement(CompilerState& /*st*/) {}

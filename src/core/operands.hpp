@@ -62,6 +62,13 @@ struct Operand {
 };
 
 inline std::uint8_t OperandKind(const Operand& op) { return op.kind; }
+
+// The value a CON or WCON expression carries: only the assembler knows the number, so a
+// statement that would choose its code by the value must take code that is right for any.
+inline constexpr std::int32_t kAssemblerExpression = -99999;
+inline bool IsAssemblerExpression(const Operand& op) {
+  return op.kind == kConstant && op.value == kAssemblerExpression;
+}
 inline bool IsBankSpread(const Operand& op) { return op.bankSpread != 0; }
 inline const Operand* ArrayIndexOperand(const Operand& op) { return op.indexOperand; }
 

@@ -64,7 +64,7 @@ const std::vector<StatementRow>& Rows();
 
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
              kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kPin = 13, kPause = 14, kPortMode = 15,
-             kCompare = 16, kTimer = 17 };
+             kCompare = 16, kTimer = 17, kWordAssign = 18 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -149,5 +149,7 @@ void EvalPortMode(Env& e, const Stmt& s);
 void EvalCompare(Env& e, const Stmt& s);
 void EvalTimer(Env& e, const Stmt& s);
 std::string RenderWords(const Stmt& s);
+void EvalWordAssign(Env& e, const Stmt& s);
+std::string RenderWordAssign(const Stmt& s);
 
 }  // namespace vgen::detail
