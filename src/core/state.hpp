@@ -77,8 +77,15 @@ struct ExitLabel {
   bool Used = false;
 };
 
+// One open FOR loop. The record keeps its own copies of the control, the end and the step, so
+// they outlive the line that made them and the line keeps what it made.
 struct ForRecord {
   std::string ControlText;  // the control variable's text, for "FOR WITHOUT NEXT"
+  Operand Var{};            // word or byte variable, or array operand (one byte or a 16-bit value)
+  Operand End{};
+  Operand Step{};           // its magnitude; StepUp gives the direction
+  bool StepUp = true;
+  std::string LabelSuffix{};  // "_" + name + "_" + loop number, the tail of both loop labels
 };
 
 // The six configuration bytes of each port in PortConfig, in their order.

@@ -11,7 +11,5 @@ void CompileElseIfStatement(CompilerState& /*st*/) {}
 void CompileEndIfStatement(CompilerState& /*st*/) {}
 void CompileDoStatement(CompilerState& /*st*/) {}
 void CompileLoopStatement(CompilerState& /*st*/) {}
-void CompileForStatement(CompilerState& /*st*/) {}
-void CompileNextStatement(CompilerState& /*st*/) {}
 
 }  // namespace vortel
