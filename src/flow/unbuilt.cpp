@@ -3,8 +3,6 @@
 
 namespace vortel {
 
-void CompileBranchStatement(CompilerState& /*st*/) {}
-void CompileOnStatement(CompilerState& /*st*/) {}
 void CompileIfStatement(CompilerState& /*st*/) {}
 void CompileElseStatement(CompilerState& /*st*/) {}
 void CompileElseIfStatement(CompilerState& /*st*/) {}

@@ -300,10 +300,10 @@ TEST(SxForNext, NextOfAnOuterLoopLeavesTheInnerOpen) {
   }
 }
 
-// The golden fixtures of FOR and NEXT are programs the assembler takes and the chip
+// The golden fixtures of FOR, NEXT, BRANCH and ON are programs the assembler takes and the chip
 // runs from reset into their loops without a fault.
 TEST(SxForNext, GoldenFixturesAssembleAndRun) {
-  for (const char* name : {"for_forms", "for_forms_sx52", "for_long_name"}) {
+  for (const char* name : {"for_forms", "for_forms_sx52", "for_long_name", "branch_forms", "branch_forms_sx52"}) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(VORTEL_FIXTURES) + "/" + name + ".bas");
     std::stringstream text;
