@@ -46,12 +46,6 @@ bool read_file(const fs::path& path, std::string& text) {
   return true;
 }
 
-int port_index(char name) {
-  if (name >= 'a' && name <= 'e') name = static_cast<char>(name - 'a' + 'A');
-  if (name < 'A' || name > 'E') throw BenchError(std::string("no port R") + name);
-  return name - 'A';
-}
-
 }  // namespace
 
 CompileResult compile_basic(std::string_view basic) {
@@ -174,5 +168,36 @@ void Bench::set_bit(std::string_view name, bool value) {
 uint8_t Bench::port(char name) const { return core_.reg(5 + port_index(name)); }
 void Bench::set_port(char name, uint8_t value) { core_.set_reg(5 + port_index(name), value); }
 uint8_t Bench::direction(char name) const { return core_.control(port_index(name), 0x0F); }
+
+
+Pin Bench::pin(std::string_view name) const {
+  if (const Symbol* s = program_->find(name)) {
+    if (s->bit >= 0 && s->value >= 5 && s->value <= 9) {
+      Pin p{s->value - 5, s->bit};
+      if (!core_.has_pin(p)) throw BenchError("'" + std::string(name) + "' is " + p.name() + ", which the chip lacks");
+      return p;
+    }
+    if (s->kind != Symbol::Kind::Predefined) {
+      throw BenchError("'" + std::string(name) + "' is not a pin (a bit of RA to RE)");
+    }
+  }
+  Pin p = Pin::parse(name);
+  if (!core_.has_pin(p)) throw BenchError("the chip has no pin " + p.name());
+  return p;
+}
+
+void Bench::set_input(std::string_view name, bool level, std::vector<Change> changes) {
+  core_.attach(std::make_shared<ChangeList>(level, std::move(changes)), {pin(name)});
+}
+
+void Bench::script(std::string_view name, ScriptedDevice::Script script) {
+  core_.attach(std::make_shared<ScriptedDevice>(std::move(script)), {pin(name)});
+}
+
+void Bench::attach(std::shared_ptr<PinDevice> device, std::initializer_list<std::string_view> names) {
+  std::vector<Pin> pins;
+  for (std::string_view n : names) pins.push_back(pin(n));
+  core_.attach(std::move(device), pins);
+}
 
 }  // namespace sxbench

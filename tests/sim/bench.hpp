@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sx_asm.hpp"
 #include "sx_program.hpp"
@@ -71,6 +73,24 @@ class Bench {
   int stack_depth() const { return core_.stack_depth(); }
   int pc() const { return core_.pc(); }
   uint64_t cycles() const { return core_.cycles(); }
+
+  // Pins in time. A pin is named "RB.1" or by a name the program defines for a port bit
+  // (`led EQU RB.3`, as PIN writes it).
+  Pin pin(std::string_view name) const;
+  // What the chip does with the pin now: drives it low or high, or leaves it released (input).
+  Drive drive(std::string_view pin) const { return core_.drive(this->pin(pin)); }
+  // From now on the input pin reads `level`, then each change from its cycle on (cycles as
+  // cycles() counts them, from reset).
+  void set_input(std::string_view pin, bool level, std::vector<Change> changes = {});
+  // A device that answers for the pin by a function of what it sees (the cycle, the chip's drive).
+  void script(std::string_view pin, ScriptedDevice::Script script);
+  // A device that answers for its pins and hears of every change of the chip's outputs.
+  void attach(std::shared_ptr<PinDevice> device, std::initializer_list<std::string_view> pins);
+  // Nothing answers for the pin any more: as an input it reads its latch.
+  void detach(std::string_view pin) { core_.detach(this->pin(pin)); }
+  // Every port access since reset, and the waveforms measured from it.
+  const PortLog& log() const { return core_.port_log(); }
+  std::vector<Edge> edges(std::string_view pin) const { return log().edges(this->pin(pin)); }
 
  private:
   std::shared_ptr<const Program> program_;

@@ -474,8 +474,9 @@ TEST(SxLetByteCall, NamedBitsOfBytesReachedThroughFsr) {
 // --- The golden programs ----------------------------------------------------------------------
 
 std::string ReadFixture(const std::string& name) {
-  std::string path = __FILE__;
-  path = path.substr(0, path.rfind('/')) + "/../fixtures/" + name;
+  // The fixtures folder comes from the build, not from __FILE__, which a compiler cache or a
+  // relative build may leave relative to another folder.
+  std::string path = std::string(VORTEL_FIXTURES) + "/" + name;
   std::ifstream in(path);
   if (!in) throw BenchError("cannot read " + path);
   std::stringstream text;

@@ -23,7 +23,8 @@ const char* context_word_name(int code) {
 }  // namespace
 
 Core::Core(std::shared_ptr<const Program> program, Settings settings)
-    : prog_(std::move(program)), settings_(settings), big_(prog_->big()), size_(prog_->size()) {
+    : prog_(std::move(program)), settings_(settings), big_(prog_->big()), size_(prog_->size()),
+      ports_(big_ ? 5 : prog_->chip == Chip::SX28 ? 3 : 2) {
   if (!prog_->has_device || size_ == 0) throw BenchError("the program has no DEVICE line naming the chip");
   reset();
 }
@@ -52,6 +53,10 @@ void Core::reset() {
   last_pc_ = -1;
   cycles_ = 0;
   sleeping_ = in_isr_ = irq_pending_ = self_jump_ = pc_written_ = rtcc_written_ = false;
+  for (auto& port : since_) port.fill(0);
+  uint8_t directions[5];
+  for (int p = 0; p < 5; ++p) directions[p] = ctrl_[p][0x0F];
+  log_.restart(0, &mem_[5], directions, ports_, settings_.port_log_limit);
 }
 
 [[noreturn]] void Core::fault(const std::string& message) const {
@@ -108,16 +113,123 @@ void Core::write_loc(int loc, uint8_t v) {
   }
 }
 
-uint8_t Core::read(int f) const { return read_loc(f == 0 ? location(fsr_) : direct_location(f)); }
-void Core::write(int f, uint8_t v) { write_loc(f == 0 ? location(fsr_) : direct_location(f), v); }
+uint8_t Core::read(int f) {
+  int loc = f == 0 ? location(fsr_) : direct_location(f);
+  int port = port_at(loc);
+  return port >= 0 ? read_port(port) : read_loc(loc);
+}
+
+void Core::write(int f, uint8_t v) {
+  int loc = f == 0 ? location(fsr_) : direct_location(f);
+  int port = port_at(loc);
+  if (port >= 0) write_port(port, v, PortEvent::Kind::Write);
+  else write_loc(loc, v);
+}
 
 uint8_t Core::reg(int address) const { return read_loc(location(address)); }
 
 void Core::set_reg(int address, uint8_t value) {
   int loc = location(address);
   if (loc == 2) throw BenchError("the PC cannot be set as a register");
-  write_loc(loc, value);
+  int port = port_at(loc);
+  if (port >= 0) write_port(port, value, PortEvent::Kind::Set);
+  else write_loc(loc, value);
   rtcc_written_ = false;
+}
+
+// ---- ports and pins ----
+
+bool Core::has_pin(Pin pin) const {
+  if (pin.port < 0 || pin.port >= ports_ || pin.bit < 0 || pin.bit > 7) return false;
+  return pin.port != 0 || pin.bit < 4 || prog_->chip == Chip::SX52;
+}
+
+Drive Core::drive(Pin pin) const {
+  if (direction(pin.port) & pin.mask()) return Drive::Released;
+  return (latch(pin.port) & pin.mask()) ? Drive::High : Drive::Low;
+}
+
+void Core::attach(std::shared_ptr<PinDevice> device, const std::vector<Pin>& pins) {
+  if (!device) throw BenchError("no device to attach");
+  for (Pin pin : pins) {
+    if (!has_pin(pin)) throw BenchError("the chip has no pin " + pin.name());
+  }
+  devices_.push_back(std::move(device));
+  for (Pin pin : pins) {
+    source_[pin.port][pin.bit] = devices_.back().get();
+    sourced_[pin.port] |= pin.mask();
+  }
+  drop_unused_devices();
+}
+
+void Core::detach(Pin pin) {
+  if (!has_pin(pin)) throw BenchError("the chip has no pin " + pin.name());
+  source_[pin.port][pin.bit] = nullptr;
+  sourced_[pin.port] &= static_cast<uint8_t>(~pin.mask());
+  drop_unused_devices();
+}
+
+// A device that answers for no pin any more is dropped.
+void Core::drop_unused_devices() {
+  std::erase_if(devices_, [this](const std::shared_ptr<PinDevice>& d) {
+    for (const auto& port : source_) {
+      for (const PinDevice* s : port) {
+        if (s == d.get()) return false;
+      }
+    }
+    return true;
+  });
+}
+
+void Core::log_port(PortEvent::Kind kind, int port, uint8_t value) {
+  PortEvent e;
+  e.cycle = cycles_;
+  e.kind = kind;
+  e.port = static_cast<uint8_t>(port);
+  e.mode = m_;
+  e.value = value;
+  e.latch = latch(port);
+  e.direction = direction(port);
+  log_.add(e);
+}
+
+// An output pin reads its latch; an input pin reads what the outside puts on it, or its latch
+// when nothing does.
+uint8_t Core::read_port(int port) {
+  uint8_t v = latch(port);
+  uint8_t outside = direction(port) & sourced_[port];
+  if (outside != 0) {
+    PinView view(*this);
+    for (int bit = 0; bit < 8; ++bit) {
+      uint8_t mask = static_cast<uint8_t>(1u << bit);
+      if ((outside & mask) == 0) continue;
+      bool high = source_[port][bit]->level(view, Pin{port, bit});
+      v = high ? v | mask : v & ~mask;
+    }
+  }
+  log_port(PortEvent::Kind::Read, port, v);
+  return v;
+}
+
+void Core::write_port(int port, uint8_t v, PortEvent::Kind kind) {
+  uint8_t old = latch(port);
+  mem_[5 + port] = v;
+  log_port(kind, port, v);
+  outputs_changed(port, old, direction(port));
+}
+
+// After a write of latches or directions: the pins whose drive changed start their new state,
+// and the devices hear of it.
+void Core::outputs_changed(int port, uint8_t old_latch, uint8_t old_direction) {
+  uint8_t dir = direction(port);
+  uint8_t changed = static_cast<uint8_t>((old_direction ^ dir) | (~(old_direction | dir) & (old_latch ^ latch(port))));
+  if (changed == 0) return;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (changed & (1u << bit)) since_[port][bit] = cycles_;
+  }
+  if (devices_.empty()) return;
+  PinView view(*this);
+  for (const auto& d : devices_) d->changed(view);
 }
 
 void Core::check_bank(const Word& w, int f) const {
@@ -280,10 +392,15 @@ void Core::port_control(int port) {
   bool exchange = port == 1 && (mode == kWkpnd || mode == kCmp);
   if (exchange) {
     std::swap(w_, regs[mode]);
+    log_port(PortEvent::Kind::Exchange, port, regs[mode]);
   } else if (big_ && (m_ & 0x10) == 0 && mode >= 0x0A) {
     w_ = regs[mode];  // on the big chips M $0A-$0F read what $1A-$1F write
+    log_port(PortEvent::Kind::ControlRead, port, w_);
   } else {
+    uint8_t old_direction = direction(port);
     regs[mode] = w_;
+    log_port(PortEvent::Kind::Control, port, w_);
+    if (mode == 0x0F) outputs_changed(port, latch(port), old_direction);
   }
 }
 
@@ -394,9 +511,12 @@ void Core::execute(const Word& w) {
 
 // The byte-oriented instructions $060-$3FF: group = opcode bits 9:5.
 void Core::register_op(int group, int f) {
+  if (group == 0x03) {  // CLR fr: the only one that does not read its register
+    write(f, 0);
+    return flag(2, true);
+  }
   uint8_t v = read(f);
   switch (group) {
-    case 0x03: write(f, 0); return flag(2, true);                      // CLR fr
     case 0x04: w_ = sub(v, w_); return;                                // MOV W,fr-W
     case 0x05: write(f, sub(v, w_)); return;                           // SUB fr,W
     case 0x06: w_ = static_cast<uint8_t>(v - 1); return set_z(w_);     // MOV W,--fr

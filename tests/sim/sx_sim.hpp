@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "sx_pins.hpp"
 #include "sx_program.hpp"
 
 namespace sxbench {
@@ -19,6 +20,9 @@ struct Settings {
   // Fault a direct register access that reaches another bank than the address its source
   // named (a variable at $35 reached as $15 while FSR selects bank 0): a missing bank select.
   bool check_banks = true;
+  // The port log keeps at most this many events (16 bytes each); beyond it the run goes on and
+  // a query of the log fails. 0 keeps no log.
+  size_t port_log_limit = size_t{1} << 20;
 };
 
 class Core {
@@ -57,6 +61,21 @@ class Core {
   // A port control register, by port (0 = RA) and MODE value (low 4 bits, $0F = direction).
   uint8_t control(int port, int mode) const { return ctrl_.at(port).at(mode & 0x0F); }
 
+  // ---- ports and pins ----
+  // The ports the chip has: 2 (SX18, SX20), 3 (SX28) or 5 (SX48, SX52); RA has 4 pins except on
+  // the SX52.
+  int ports() const { return ports_; }
+  bool has_pin(Pin pin) const;
+  uint8_t latch(int port) const { return mem_[5 + port]; }  // the data register as written
+  uint8_t direction(int port) const { return ctrl_.at(port)[0x0F]; }
+  Drive drive(Pin pin) const;
+  uint64_t drive_since(Pin pin) const { return since_.at(pin.port).at(pin.bit); }
+  // From now on the device answers for these input pins, in place of what answered before; a
+  // pin that nothing answers for reads its latch. Throws BenchError for a pin the chip lacks.
+  void attach(std::shared_ptr<PinDevice> device, const std::vector<Pin>& pins);
+  void detach(Pin pin);
+  const PortLog& port_log() const { return log_; }
+
  private:
   struct Shadow {
     int pc = 0;
@@ -76,6 +95,13 @@ class Core {
   // $00-$0F global registers, banked RAM by address; on the big chips 256-271 hold bank 0.
   std::array<uint8_t, 272> mem_{};
   std::array<std::array<uint8_t, 16>, 5> ctrl_{};
+  int ports_;
+  // What answers for each input pin (owned by devices_), and the pins that have an answer.
+  std::array<std::array<PinDevice*, 8>, 5> source_{};
+  std::array<uint8_t, 5> sourced_{};
+  std::vector<std::shared_ptr<PinDevice>> devices_;
+  std::array<std::array<uint64_t, 8>, 5> since_{};  // the cycle of each pin's last drive change
+  PortLog log_;
   std::vector<int> stack_;
   int isr_stack_base_ = 0;  // the call-stack depth when the interrupt was taken
   Shadow shadow_;
@@ -89,8 +115,14 @@ class Core {
   int direct_location(int field) const;
   uint8_t read_loc(int loc) const;
   void write_loc(int loc, uint8_t value);
-  uint8_t read(int field) const;
+  uint8_t read(int field);
   void write(int field, uint8_t value);
+  int port_at(int loc) const { return loc >= 5 && loc < 5 + ports_ ? loc - 5 : -1; }
+  uint8_t read_port(int port);
+  void write_port(int port, uint8_t value, PortEvent::Kind kind);
+  void log_port(PortEvent::Kind kind, int port, uint8_t value);
+  void drop_unused_devices();
+  void outputs_changed(int port, uint8_t old_latch, uint8_t old_direction);
   void check_bank(const Word& w, int field) const;
   void execute(const Word& w);
   void register_op(int group, int f);
