@@ -84,5 +84,21 @@ TEST(ForNext, LabelsStayWithinTheAssemblersLimitAndKeepTheLoopNumber) {
   EXPECT_EQ(h.st.ExitLabels.back().Label, "__NEXT" + suffix);
 }
 
+// The exit-label stack holds 127 open loops; a FOR beyond them is refused rather than opened
+// without the label its EXIT and NEXT need.
+TEST(ForNext, AForBeyondTheExitStackIsRefused) {
+  LineHarness h;
+  Declare(h);
+  for (int k = 0; k < kMaxExitLabels; ++k) h.Line("FOR b = 1 TO 2");
+  EXPECT_EQ(h.st.ErrorCount, 0);
+  h.Line("FOR i = 1 TO 2");
+  EXPECT_EQ(h.st.ErrorCount, 1);
+  EXPECT_EQ(h.st.ForDepth(), kMaxExitLabels);
+  EXPECT_EQ(h.st.ForLabelCounter, kMaxExitLabels);
+  for (int k = 0; k < kMaxExitLabels; ++k) h.Line("NEXT");
+  EXPECT_EQ(h.st.ForDepth(), 0);
+  EXPECT_EQ(h.st.ErrorCount, 1);
+}
+
 }  // namespace
 }  // namespace vortel
