@@ -757,7 +757,9 @@ void EmitTwoByteElementUpdate(CompilerState& st, CodeSink& sink, const ForRecord
   FsrSetUp(st, sink, r.Var);
   // The computed jump passes the high byte's step, the first bank restore and the jump back,
   // onto the second restore on the way out.
-  const std::string over = "@$+" + IntText(RestoreBankSize(st) + 8);
+  CodeSink restoreSize = CodeSink::Counting();
+  RestoreBank(st, restoreSize);
+  const std::string over = "@$+" + IntText(restoreSize.Words() + 8);
   if (r.StepUp) {
     sink.Line("  ADD IND,__PARAM1");
     StepToHighByte(sink, r.Var);
