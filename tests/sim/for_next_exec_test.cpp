@@ -311,6 +311,21 @@ TEST(SxForNext, NextOfAnOuterLoopLeavesTheInnerOpen) {
   }
 }
 
+// Controls that are a SUB's locals on the RAM stack: a byte and a word.
+TEST(SxForNext, LocalControlsInASub) {
+  for (const Chip* chip : kBothChips) {
+    SCOPED_TRACE(chip->name);
+    Bench b = Bench::from_basic(std::string(chip->header) +
+                                "STACK 16\ntotal VAR BYTE\nCount SUB\nPROGRAM Start\nSUB Count\n  k VAR BYTE\n"
+                                "  kw VAR WORD\n  FOR k = 1 TO 10\n\\  INC total\n  NEXT\n  FOR kw = 250 TO 260\n"
+                                "\\  INC total\n  NEXT kw\n  FOR kw = 1000 TO 0 STEP -300\n\\  INC total\n  NEXT\n"
+                                "  FOR k = 3 TO 0 STEP -1\n\\  INC total\n  NEXT\nENDSUB\nStart:\n  Count\nDone:\n  NOP\n  END\n");
+    b.run_until("Start");
+    b.run_until("Done", 20000);
+    EXPECT_EQ(b.byte("total"), 10 + 11 + 4 + 4);
+  }
+}
+
 // The golden fixtures of FOR, NEXT, BRANCH and ON are programs the assembler takes and the chip
 // runs from reset into their loops without a fault.
 TEST(SxForNext, GoldenFixturesAssembleAndRun) {
