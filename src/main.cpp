@@ -7,6 +7,8 @@
 #include "core/state.hpp"
 
 int main(int argc, char** argv) {
+  // A console that goes away (a pager quit early) must not cut the output files short.
+  vortel::platform::IgnoreClosedConsole();
   // The program's own folder must be found before the driver changes folder.
   std::string programFolder = vortel::platform::ExecutableFolder(argc > 0 ? argv[0] : nullptr);
   std::vector<std::string> args;

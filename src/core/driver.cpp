@@ -47,6 +47,14 @@ std::string FolderOf(const std::string& arg) {
   return sep == std::string::npos ? std::string() : arg.substr(0, sep + 1);
 }
 
+// A first argument that is one of the options, in any case, names no file unless one of that
+// name exists: taking it as the source would put the outputs in the root folder.
+bool IsOptionWord(const std::string& arg) {
+  std::string upper;
+  for (char c : arg) upper.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  return upper == "/Q" || upper == "/B" || upper == "/P" || upper == "/O" || upper == "/NS";
+}
+
 int Finish(CompilerState& st, int code, bool wait) {
   if (wait) st.console.WaitForEnter();
   st.console.Flush();
@@ -79,6 +87,11 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
     return Finish(st, 5, true);
   }
   if (args[0] == "/v" || args[0] == "/V") return kVersionExitCode;
+  if (IsOptionWord(args[0]) && !platform::PathExists(args[0])) {
+    st.console.Line(BannerLine());
+    st.console.Line("You must specify the file to compile.");
+    return Finish(st, 5, false);
+  }
   ReadOptions(st, args);
   if (st.ConsoleMode != 2) st.console.Line("");
 
@@ -108,20 +121,36 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
 
   std::string srcName = st.OutputDir + st.BaseName + ".SRC";
   std::string errName = st.OutputDir + st.BaseName + ".ERR";
+  const std::string srcFailure = "Could not create output file " + source + ".SRC";
+  const std::string errFailure = "Could not create error file " + source + ".ERR";
   // Never overwrite the source being compiled with its own output.
   bool srcIsSource = platform::SameFile(srcName, sourcePath);
   if (srcIsSource || !st.OutFile.Create(srcName)) {
-    st.console.Line("Could not create output file " + source + ".SRC");
+    st.console.Line(srcFailure);
     return Finish(st, 4, st.PauseAtEnd);
   }
   if (platform::SameFile(errName, sourcePath) || !st.ErrFile.Create(errName)) {
-    st.OutFile.Close();
-    st.console.Line("Could not create error file " + source + ".ERR");
+    st.OutFile.Discard();
+    st.console.Line(errFailure);
     return Finish(st, 3, st.PauseAtEnd);
   }
   CompileToOutputs(st, [&sourcePath](CompilerState& s) { CompileSourceFile(s, sourcePath); });
-  st.OutFile.Close();
-  st.ErrFile.Close();
+  // Both files are written under temporary names; they replace the earlier ones only when both
+  // were written whole, so a failed run leaves the earlier run's files as they were.
+  const bool srcWritten = st.OutFile.Finish();
+  const bool errWritten = st.ErrFile.Finish();
+  if (!srcWritten || (errWritten && !st.OutFile.Commit())) {
+    st.OutFile.Discard();
+    st.ErrFile.Discard();
+    st.console.Line(srcFailure);
+    return Finish(st, 4, st.PauseAtEnd);
+  }
+  if (!errWritten || !st.ErrFile.Commit()) {
+    st.OutFile.Discard();
+    st.ErrFile.Discard();
+    st.console.Line(errFailure);
+    return Finish(st, 3, st.PauseAtEnd);
+  }
 
   if (st.ConsoleMode != 2) {
     st.console.Line("");

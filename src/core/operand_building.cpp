@@ -144,8 +144,15 @@ void BuildOne(CompilerState& st, int i) {
   char first = word.empty() ? '\0' : word[0];
   if ((first >= '0' && first <= '9') || first == '$') {
     std::string text = Cut(WithoutUnderscores(word), 32);
+    const std::int32_t value = ParseIntegerWord(text);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+      // The assembler has no "0x" numbers: the word and the constant's text become the value
+      // in "$" form, as if it had been written so, wherever the line copies them.
+      text = HexText(static_cast<std::uint32_t>(value));
+      st.ParamText[static_cast<std::size_t>(i)] = text;
+    }
     Operand* op = NewLineOperand(st);
-    InitConstant(*op, text, ParseIntegerWord(text), 0);
+    InitConstant(*op, text, value, 0);
     SetOwned(st, i, op);
   } else if (first == '"') {
     std::string text = Cut(WithoutUnderscores(word), 32);

@@ -1,8 +1,11 @@
 #include "core/platform.hpp"
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -136,13 +139,73 @@ void LineReader::Close() {
   textPos_ = 0;
 }
 
-TextWriter::~TextWriter() { Close(); }
+TextWriter::~TextWriter() { Discard(); }
 
 bool TextWriter::Create(const std::string& path) {
-  Close();
+  Discard();
   path_ = NormalizePath(path);
-  file_ = std::fopen(path_.c_str(), "wb");
-  return file_ != nullptr;
+  target_ = path_;
+  failed_ = false;
+  finished_ = false;
+  written_ = 0;
+  struct stat ls {};
+  if (lstat(target_.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+    // Write through the link, so that the file it names is replaced and the link stays.
+    char* real = realpath(target_.c_str(), nullptr);
+    if (real != nullptr) {
+      target_ = real;
+      std::free(real);
+    }
+  }
+  struct stat ts {};
+  if (stat(target_.c_str(), &ts) == 0) {
+    if (S_ISDIR(ts.st_mode)) return false;
+    if (!S_ISREG(ts.st_mode)) {
+      // A device or a pipe cannot be replaced: it takes the text as it comes. A pipe that
+      // nobody reads fails here instead of waiting for a reader for ever.
+      int fd = open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return false;
+      int flags = fcntl(fd, F_GETFL);
+      if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || (file_ = fdopen(fd, "wb")) == nullptr) {
+        close(fd);
+        return false;
+      }
+      return true;
+    }
+    // A file its owner made read-only stays as it is.
+    if (access(target_.c_str(), W_OK) != 0) return false;
+    mode_ = static_cast<unsigned>(ts.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_ = static_cast<unsigned>(0666 & ~mask);
+  }
+  std::size_t sep = target_.rfind('/');
+  std::string folder = sep == std::string::npos ? std::string() : target_.substr(0, sep + 1);
+  std::string name = sep == std::string::npos ? target_ : target_.substr(sep + 1);
+  temp_ = folder + "." + name + ".XXXXXX";
+  int fd = mkstemp(temp_.data());
+  if (fd < 0) {
+    temp_.clear();
+    return false;
+  }
+  if (fchmod(fd, static_cast<mode_t>(mode_)) != 0 || (file_ = fdopen(fd, "wb")) == nullptr) {
+    close(fd);
+    unlink(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  return true;
+}
+
+bool TextWriter::Write(const char* data, std::size_t size) {
+  if (failed_ || file_ == nullptr) return false;
+  std::size_t n = size;
+  if (written_ + size > failAfter_) n = failAfter_ > written_ ? failAfter_ - written_ : 0;
+  if (n > 0 && std::fwrite(data, 1, n, file_) != n) failed_ = true;
+  written_ += n;
+  if (n < size) failed_ = true;
+  return !failed_;
 }
 
 void TextWriter::WriteLine(std::string_view line) {
@@ -151,16 +214,68 @@ void TextWriter::WriteLine(std::string_view line) {
     captured_.push_back('\n');
     return;
   }
-  if (file_ == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fputc('\n', file_);
+  if (Write(line.data(), line.size())) Write("\n", 1);
 }
 
-void TextWriter::Close() {
+bool TextWriter::Finish() {
+  if (finished_) return !failed_;
+  finished_ = true;
+  if (file_ != nullptr) {
+    if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
+    if (std::fclose(file_) != 0) failed_ = true;
+    file_ = nullptr;
+  }
+  return !failed_;
+}
+
+bool TextWriter::Commit() {
+  if (failed_ || !finished_) {
+    Discard();
+    return false;
+  }
+  if (temp_.empty()) return true;
+  if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    failed_ = true;
+    Discard();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+bool TextWriter::Close() {
+  if (capture_ && file_ == nullptr && temp_.empty()) return true;
+  bool ok = Finish() && Commit();
+  if (!ok) Discard();
+  return ok;
+}
+
+void TextWriter::Discard() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
   }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+void IgnoreClosedConsole() {
+  std::signal(SIGPIPE, SIG_IGN);
+  // A standard stream that was closed before the start would hand its number to the next file
+  // opened, and the console would then write into an output file: park it on the null device.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int nul = open("/dev/null", O_RDWR);
+      if (nul >= 0 && nul != fd) close(nul);
+    }
+  }
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return lstat(NormalizePath(path).c_str(), &st) == 0;
 }
 
 Console::~Console() { Flush(); }
@@ -173,11 +288,11 @@ void Console::Line(std::string_view line) {
 
 void Console::Flush() {
   if (capture_) return;
-  if (!buffer_.empty()) {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stdout);
-    buffer_.clear();
+  if (!closed_ && !buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+    closed_ = true;
   }
-  std::fflush(stdout);
+  buffer_.clear();
+  if (!closed_ && std::fflush(stdout) != 0) closed_ = true;
 }
 
 void Console::WaitForEnter() {

@@ -54,27 +54,60 @@ class LineReader {
 };
 
 // A buffered output text file; every line written ends in LF.
+// The text goes to a temporary file beside the target and replaces the target only at Close,
+// when everything was written whole, so a failed or cut-short run leaves an earlier file as it
+// was. A target that is a link is followed; one that is a device or a pipe is written directly.
+// Every write and the close are checked: after the first failure nothing more is written and
+// Failed() stays true.
 class TextWriter {
  public:
   TextWriter() = default;
+  // Drops an unfinished temporary file.
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
+  // Fails when the target cannot be replaced: a folder, a read-only file, a folder that does
+  // not exist or cannot take the temporary file.
   bool Create(const std::string& path);
   // Keeps every line in memory instead of a file (for tests).
   void CaptureToMemory() { capture_ = true; }
   const std::string& Captured() const { return captured_; }
+  // For tests: every write after the first `bytes` bytes fails as on a full disk; kept by Create.
+  void FailWritesAfter(std::size_t bytes) { failAfter_ = bytes; }
   void WriteLine(std::string_view line);
-  void Close();
+  bool Failed() const { return failed_; }
+  // Writes out what is buffered and closes the file; true when every byte reached it.
+  bool Finish();
+  // Puts the finished file in place of the target; true on success. Call after Finish.
+  bool Commit();
+  // Finish and Commit.
+  bool Close();
+  // Drops the temporary file (or closes a directly written target) without putting it in place.
+  void Discard();
   bool IsOpen() const { return file_ != nullptr || capture_; }
   const std::string& Path() const { return path_; }
 
  private:
+  bool Write(const char* data, std::size_t size);
   std::FILE* file_ = nullptr;
-  std::string path_;
+  std::string path_;      // the target as given
+  std::string target_;    // the file that is replaced (a link followed)
+  std::string temp_;      // the temporary file; empty when the target is written directly
+  unsigned mode_ = 0;     // permissions the finished file gets
+  bool failed_ = false;
+  bool finished_ = false;
   bool capture_ = false;
   std::string captured_;
+  std::size_t written_ = 0;
+  std::size_t failAfter_ = static_cast<std::size_t>(-1);
 };
+
+// Makes a console that has been closed (a pipe whose reader ended) fail its writes instead of
+// ending the process, so the run finishes without it; a standard stream closed before the start
+// is opened on the null device. Call once at start-up.
+void IgnoreClosedConsole();
+// True when the path names anything at all (a file, a folder, a link).
+bool PathExists(const std::string& path);
 
 // Console output is buffered and reaches standard output when flushed: before waiting for
 // ENTER and at the end of the run. A console made with capture keeps its text instead,
@@ -97,6 +130,7 @@ class Console {
   bool capture_;
   std::string buffer_;
   int waits_ = 0;
+  bool closed_ = false;  // standard output refused a write: nothing more is sent to it
 };
 
 }  // namespace vortel::platform

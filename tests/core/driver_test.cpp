@@ -2,9 +2,14 @@
 // failure exits, the console texts, the waits for ENTER, and the source never overwritten.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "core/driver.hpp"
 #include "core/platform.hpp"
@@ -37,18 +42,37 @@ struct InProcess {
   int waits = 0;
 };
 
-InProcess RunHere(const fs::path& dir, const std::vector<std::string>& args, const std::string& programFolder) {
+InProcess RunHere(const fs::path& dir, const std::vector<std::string>& args, const std::string& programFolder,
+                   const std::function<void(CompilerState&)>& prepare = nullptr) {
   fs::path saved = fs::current_path();
   fs::current_path(dir);
   InProcess r;
   {
     CompilerState st(true);
+    if (prepare) prepare(st);
     r.code = RunCompiler(st, args, programFolder);
     r.console = st.console.Captured();
     r.waits = st.console.Waits();
   }
   fs::current_path(saved);
   return r;
+}
+
+// The names in a folder, sorted: what a run left there (temporary files included).
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs a shell command line with bash and returns its exit status (-1 when it did not exit).
+int Bash(const std::string& script) {
+  std::string cmd = "bash -c '";
+  for (char c : script) cmd += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  cmd += "'";
+  int status = std::system(cmd.c_str());
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string ProgramFolder() { return fs::path(testing::VortelExe()).parent_path().string(); }
@@ -282,12 +306,13 @@ TEST(Driver, UnwritableOutputsAreExits4And3) {
   EXPECT_EQ(console, "Could not create output file prog.bas.SRC\n");
   EXPECT_EQ(RunHere(tmp.path(), {"prog.bas", "/q", "/p"}, ProgramFolder()).waits, 1);
   fs::remove(tmp.path() / "prog.SRC");
-  // A folder stands where the error file would go: the assembler file stays, empty.
+  // A folder stands where the error file would go: an earlier assembler file stays as it was.
   fs::create_directory(tmp.path() / "prog.ERR");
+  WriteFile(tmp.path() / "prog.SRC", "earlier\n");
   EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/b"}, &console), 3);
   EXPECT_EQ(console, "\nCould not create error file prog.bas.ERR\n");
-  EXPECT_TRUE(fs::is_regular_file(tmp.path() / "prog.SRC"));
-  EXPECT_EQ(fs::file_size(tmp.path() / "prog.SRC"), 0u);
+  EXPECT_EQ(ReadFile(tmp.path() / "prog.SRC"), "earlier\n");
+  EXPECT_EQ(Entries(tmp.path()), (std::vector<std::string>{"plain", "prog.ERR", "prog.SRC", "prog.bas"}));
   EXPECT_EQ(RunHere(tmp.path(), {"prog.bas", "/q", "/p"}, ProgramFolder()).waits, 1);
 }
 
@@ -304,8 +329,12 @@ TEST(Driver, TheSourceIsNeverOverwrittenByItsOwnOutput) {
   {
     TempDir tmp;
     WriteFile(tmp.path() / "prog.ERR", text);
+    WriteFile(tmp.path() / "prog.SRC", "earlier\n");
     EXPECT_EQ(RunIn(tmp.path(), {"prog.ERR", "/q"}, nullptr), 3);
     EXPECT_EQ(ReadFile(tmp.path() / "prog.ERR"), text);
+    // The failed run leaves the earlier assembler file as it was, and nothing else behind.
+    EXPECT_EQ(ReadFile(tmp.path() / "prog.SRC"), "earlier\n");
+    EXPECT_EQ(Entries(tmp.path()), (std::vector<std::string>{"prog.ERR", "prog.SRC"}));
   }
   {
     // The same file under another name: a link, or a folder reached another way.
@@ -326,6 +355,164 @@ TEST(Driver, TheSourceIsNeverOverwrittenByItsOwnOutput) {
     EXPECT_EQ(RunIn(tmp.path(), {"out/prog.bas", "/q", "/o", "../out"}, nullptr), 2);
     EXPECT_EQ(ReadFile(tmp.path() / "out" / "prog.bas"), text);
     EXPECT_NE(ReadFile(tmp.path() / "out" / "prog.SRC"), "old output\n");
+  }
+}
+
+TEST(Driver, AnOptionInPlaceOfTheSourceIsNoSource) {
+  const std::string console = kBanner + "\nYou must specify the file to compile.\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"/q", "prog.bas"}, {"/Q", "prog.bas"}, {"/b", "prog.bas"},  {"/p", "prog.bas"},
+      {"/o", "out", "prog.bas"}, {"/ns", "prog.bas"}, {"/NS", "prog.bas"}, {"/Ns", "prog.bas", "/q"},
+  };
+  for (const auto& args : cases) {
+    TempDir tmp;
+    WriteFile(tmp.path() / "prog.bas", kProgram);
+    // Taken as an absolute path, the option would put its outputs in the root folder.
+    const fs::path rootOutput = "/" + args[0].substr(1) + ".SRC";
+    const bool wasThere = fs::exists(rootOutput);
+    std::string out;
+    EXPECT_EQ(RunIn(tmp.path(), args, &out), 5) << args[0];
+    EXPECT_EQ(out, console) << args[0];
+    EXPECT_EQ(Entries(tmp.path()), std::vector<std::string>{"prog.bas"}) << args[0];
+    EXPECT_EQ(fs::exists(rootOutput), wasThere) << args[0];
+    // Not even "/p" makes it wait: there is no run whose options could be trusted.
+    EXPECT_EQ(RunHere(tmp.path(), args, ProgramFolder()).waits, 0) << args[0];
+  }
+}
+
+TEST(Driver, AFailedWriteKeepsTheEarlierFiles) {
+  TempDir tmp;
+  WriteFile(tmp.path() / "prog.bas", kProgram);
+  WriteFile(tmp.path() / "prog.SRC", "earlier src\n");
+  WriteFile(tmp.path() / "prog.ERR", "earlier err\n");
+  const std::vector<std::string> files{"prog.ERR", "prog.SRC", "prog.bas"};
+  struct Case {
+    bool srcFails;
+    std::size_t after;  // bytes written before the failure
+    int code;
+    std::vector<std::string> options;
+    std::string console;
+    int waits;
+  };
+  const Case cases[] = {
+      {true, 0, 4, {"/q"}, "Could not create output file prog.bas.SRC\n", 0},
+      {true, 100, 4, {"/b", "/p"}, "\nCould not create output file prog.bas.SRC\n", 1},
+      {false, 0, 3, {"/q"}, "Could not create error file prog.bas.ERR\n", 0},
+      {false, 60, 3, {"/q", "/p"}, "Could not create error file prog.bas.ERR\n", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"prog.bas"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    InProcess r = RunHere(tmp.path(), args, ProgramFolder(), [&c](CompilerState& st) {
+      (c.srcFails ? st.OutFile : st.ErrFile).FailWritesAfter(c.after);
+    });
+    EXPECT_EQ(r.code, c.code) << c.after;
+    EXPECT_EQ(r.console, c.console) << c.after;
+    EXPECT_EQ(r.waits, c.waits) << c.after;
+    EXPECT_EQ(ReadFile(tmp.path() / "prog.SRC"), "earlier src\n") << c.after;
+    EXPECT_EQ(ReadFile(tmp.path() / "prog.ERR"), "earlier err\n") << c.after;
+    EXPECT_EQ(Entries(tmp.path()), files) << c.after;
+  }
+  // Without a failure the same run replaces both, and leaves nothing else behind.
+  EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, nullptr), 2);
+  EXPECT_EQ(ReadFile(tmp.path() / "prog.ERR").find("prog.bas(1) Line 1, Error 16"), fs::canonical(tmp.path()).string().size() + 1);
+  EXPECT_EQ(Entries(tmp.path()), files);
+}
+
+// A small file system of its own, in a private mount namespace; the script runs inside it with
+// the tmpfs mounted on `full` and must copy out what it wants to be seen.
+bool TmpfsAvailable() { return Bash("unshare -rm true 2>/dev/null") == 0; }
+
+TEST(Driver, AFullFileSystemIsExit4AndKeepsTheEarlierFiles) {
+  if (!TmpfsAvailable()) GTEST_SKIP() << "no private mount namespace for a small tmpfs";
+  TempDir tmp;
+  fs::create_directories(tmp.path() / "full");
+  fs::create_directories(tmp.path() / "seen");
+  fs::create_directories(tmp.path() / "free");
+  const std::string small = "DEVICE SX28\nFREQ 4_000_000\nx VAR BYTE\nPROGRAM Start\nStart:\n  x = 5\n  END\n";
+  std::string big = "DEVICE SX28\nFREQ 4_000_000\nx VAR BYTE\nPROGRAM Start\nStart:\n";
+  for (int i = 0; i < 4000; ++i) big += "  x = 5\n";
+  big += "  END\n";
+  WriteFile(tmp.path() / "small.bas", small);
+  WriteFile(tmp.path() / "big.bas", big);
+  WriteFile(tmp.path() / "free" / "prog.bas", small);
+  ASSERT_EQ(RunIn(tmp.path() / "free", {"prog.bas", "/q"}, nullptr), 0);
+  const std::string exe = testing::VortelExe();
+  const std::string d = tmp.path().string();
+  // 64 KB: the small program's files fit, the big one's assembler file (over 150 KB) does not.
+  int status = Bash("unshare -rm sh -c '"
+                    "mount -t tmpfs -o size=64k tmpfs " + d + "/full && cd " + d + " && "
+                    "cp small.bas full/prog.bas && cd full && " + exe + " prog.bas /q > ../first.txt; echo $? >> ../first.txt; "
+                    "cp ../big.bas prog.bas && " + exe + " prog.bas /q > ../second.txt; echo $? >> ../second.txt; "
+                    "cp -a . ../seen/'");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(tmp.path() / "first.txt"), "0\n");
+  EXPECT_EQ(ReadFile(tmp.path() / "second.txt"), "Could not create output file prog.bas.SRC\n4\n");
+  EXPECT_EQ(Entries(tmp.path() / "seen"), (std::vector<std::string>{"prog.ERR", "prog.SRC", "prog.bas"}));
+  // The error file names the source by its folder; the rest must be what the first run wrote.
+  EXPECT_EQ(ReadFile(tmp.path() / "seen" / "prog.SRC"), ReadFile(tmp.path() / "free" / "prog.SRC"));
+  EXPECT_EQ(ReadFile(tmp.path() / "seen" / "prog.ERR"), "");
+}
+
+TEST(Driver, OutputThroughLinks) {
+  TempDir tmp;
+  WriteFile(tmp.path() / "prog.bas", kProgram);
+  WriteFile(tmp.path() / "prog.ERR", "earlier err\n");
+  // A link to a device that refuses every write: exit 4, the link and the earlier error file stay.
+  fs::create_symlink("/dev/full", tmp.path() / "prog.SRC");
+  std::string console;
+  EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, &console), 4);
+  EXPECT_EQ(console, "Could not create output file prog.bas.SRC\n");
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "prog.SRC"));
+  EXPECT_EQ(ReadFile(tmp.path() / "prog.ERR"), "earlier err\n");
+  EXPECT_EQ(Entries(tmp.path()), (std::vector<std::string>{"prog.ERR", "prog.SRC", "prog.bas"}));
+  // A link to a device that takes everything: the run succeeds through it.
+  fs::remove(tmp.path() / "prog.SRC");
+  fs::create_symlink("/dev/null", tmp.path() / "prog.SRC");
+  EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, nullptr), 2);
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "prog.SRC"));
+  EXPECT_NE(ReadFile(tmp.path() / "prog.ERR"), "earlier err\n");
+  // A pipe that nobody reads: refused at once rather than waited on.
+  fs::remove(tmp.path() / "prog.SRC");
+  ASSERT_EQ(mkfifo((tmp.path() / "prog.SRC").c_str(), 0600), 0);
+  EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, nullptr), 4);
+  EXPECT_TRUE(fs::is_fifo(tmp.path() / "prog.SRC"));
+  // A link to a file elsewhere: the file it names is replaced and the link stays a link.
+  fs::remove(tmp.path() / "prog.SRC");
+  fs::create_directory(tmp.path() / "kept");
+  WriteFile(tmp.path() / "kept" / "out.SRC", "earlier\n");
+  fs::create_symlink("kept/out.SRC", tmp.path() / "prog.SRC");
+  EXPECT_EQ(RunIn(tmp.path(), {"prog.bas", "/q"}, nullptr), 2);
+  EXPECT_TRUE(fs::is_symlink(tmp.path() / "prog.SRC"));
+  EXPECT_NE(ReadFile(tmp.path() / "kept" / "out.SRC").find("UNKNOWN COMMAND"), std::string::npos);
+  EXPECT_EQ(Entries(tmp.path() / "kept"), std::vector<std::string>{"out.SRC"});
+}
+
+TEST(Driver, AClosedConsoleDoesNotCutTheRunShort) {
+  TempDir tmp;
+  std::string garbage;
+  for (int i = 0; i < 10000; ++i) garbage += "FROB " + std::to_string(i) + "\n";
+  WriteFile(tmp.path() / "prog.bas", garbage);
+  fs::create_directories(tmp.path() / "whole");
+  WriteFile(tmp.path() / "whole" / "prog.bas", garbage);
+  std::string console;
+  ASSERT_EQ(RunIn(tmp.path() / "whole", {"prog.bas"}, &console), 2);
+  ASSERT_GT(console.size(), 500000u);  // far more than a pipe holds
+  const std::string exe = testing::VortelExe();
+  const std::string cd = "cd " + tmp.path().string() + " && ";
+  // The reader goes away after ten bytes; then the console is simply closed.
+  for (const std::string& run : {exe + " prog.bas < /dev/null | head -c 10 > /dev/null; exit ${PIPESTATUS[0]}",
+                                 exe + " prog.bas < /dev/null >&-", exe + " prog.bas <&- >&- 2>&-"}) {
+    fs::remove(tmp.path() / "prog.SRC");
+    fs::remove(tmp.path() / "prog.ERR");
+    EXPECT_EQ(Bash(cd + run), 2) << run;
+    EXPECT_EQ(ReadFile(tmp.path() / "prog.SRC"), ReadFile(tmp.path() / "whole" / "prog.SRC")) << run;
+    std::string whole = ReadFile(tmp.path() / "whole" / "prog.ERR");
+    const std::string folder = "/whole/prog.bas(";
+    for (std::size_t at = whole.find(folder); at != std::string::npos; at = whole.find(folder, at)) {
+      whole.erase(at, 6);
+    }
+    EXPECT_EQ(ReadFile(tmp.path() / "prog.ERR"), whole) << run;
   }
 }
 

@@ -31,9 +31,16 @@ TEST(OperandBuilding, IntegerNotations) {
       {"$1_F", "$1F", 31},
       {"$", "$", 0},
       {"$G1", "$G1", 0},
-      {"0x1F", "0x1F", 31},
-      {"0X1f", "0X1f", 31},
-      {"0x", "0x", 0},
+      // The assembler reads no "0x": such a constant's text is its value in "$" form.
+      {"0x1F", "$1F", 31},
+      {"0X1f", "$1F", 31},
+      {"0x1_f", "$1F", 31},
+      {"0x", "$00", 0},
+      {"0x1FG", "$1F", 31},
+      {"0x100", "$0100", 256},
+      {"0xFFFF", "$FFFF", 65535},
+      {"0xFFFFFFFF", "$FFFFFFFF", -1},
+      {"0x123456789", "$23456789", 0x23456789},
       {"007", "007", 7},
       {"$FFFFFFFF", "$FFFFFFFF", -1},
       {"$80000000", "$80000000", std::numeric_limits<std::int32_t>::min()},
@@ -63,6 +70,9 @@ TEST(OperandBuilding, IntegerNotations) {
     const Operand& op = h.Op(2);
     EXPECT_EQ(op.kind, kConstant) << c.word;
     EXPECT_EQ(op.name, c.name) << c.word;
+    // Only a "0x" word is rewritten, to the same text, so that lines copying the word get it too.
+    EXPECT_EQ(h.st.ParamText[2], c.word.rfind("0", 0) == 0 && c.word.size() > 1 && (c.word[1] | 0x20) == 'x' ? c.name : c.word)
+        << c.word;
     EXPECT_EQ(op.value, c.value) << c.word;
     EXPECT_EQ(op.local, 0) << c.word;
     EXPECT_EQ(h.st.OperandOwned[2], 1) << c.word;
