@@ -103,6 +103,16 @@ void CompileOnCompare(CompilerState& st) {
       ReportError(st, 6, w);
       continue;
     }
+    // A constant beyond what the compare can hold (a byte, or 16 bits for a word control) would
+    // not assemble.
+    if (kind == kConstant) {
+      const std::int64_t cv = prefix == "-" ? -static_cast<std::int64_t>(value.OperandValue()) : value.OperandValue();
+      const bool fits = wordControl ? cv >= -65536 && cv <= 65535 : cv >= -256 && cv <= 255;
+      if (!fits) {
+        ReportError(st, 8, w);
+        continue;
+      }
+    }
     const std::string c = kind == kConstant ? prefix + value.OperandText() : value.OperandText();
     if (!gosub) {
       if (wordControl) {

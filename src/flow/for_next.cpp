@@ -50,6 +50,14 @@ bool InPathSet(Path path, std::uint8_t kind) {
   return path == Path::kWord && kind == kWordVar;
 }
 
+// A constant the control's code can hold in its "#" literals: a byte for a one-byte control
+// (-256 to 255, as the assembler takes it), 16 bits for the others (-65536 to 65535). A
+// constant that does not fit is refused: its code would not assemble.
+bool FitsControl(const Operand& op, std::int64_t value, bool wide) {
+  if (OperandKind(op) != kConstant) return true;
+  return wide ? value >= -65536 && value <= 65535 : value >= -256 && value <= 255;
+}
+
 // Negation on 32 bits that wraps instead of overflowing.
 std::int32_t Negated(std::int32_t v) {
   return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v));
@@ -274,6 +282,9 @@ void CompileForStatement(CompilerState& st) {
     ReportError(st, 9, 0);
     return;
   }
+  // The error for a constant that does not fit the control.
+  const bool wide = path == Path::kWord || IsTwoByteElement(var);
+  const int tooBig = wide ? 8 : 5;
   ForRecord r;
   r.Var = var;
   r.ControlText = var.OperandText();
@@ -291,6 +302,10 @@ void CompileForStatement(CompilerState& st) {
     const std::string& p = Prefix(st, 8);
     if (!p.empty() && p != "-") {
       ReportError(st, 6, 8);
+      return;
+    }
+    if (!FitsControl(step, step.OperandValue(), wide)) {
+      ReportError(st, tooBig, 8);
       return;
     }
     r.Step = step;
@@ -315,10 +330,22 @@ void CompileForStatement(CompilerState& st) {
     r.End.value = Negated(end.OperandValue());
     r.End.name = "-" + end.OperandText();
   }
+  if (!FitsControl(r.End, r.End.OperandValue(), wide)) {
+    ReportError(st, tooBig, 6);
+    return;
+  }
 
   if (!InPathSet(path, OperandKind(Op(st, 4)))) {
     ReportError(st, path == Path::kWord ? 8 : 5, 4);
     return;
+  }
+  {
+    const Operand& s = Op(st, 4);
+    const std::int64_t v = Prefix(st, 4) == "-" ? -static_cast<std::int64_t>(s.OperandValue()) : s.OperandValue();
+    if (!FitsControl(s, v, wide)) {
+      ReportError(st, tooBig, 4);
+      return;
+    }
   }
 
   const std::int32_t n = st.ForLabelCounter + 1;
