@@ -14,9 +14,6 @@ namespace vortel {
 
 namespace {
 
-// The value of a constant that only the assembler knows.
-constexpr std::int32_t kAssemblerExpression = -99999;
-
 enum class ConstantWidth { kByte, kWord };
 
 // The reserved-word file of the source's folder; a missing file skips the check.

@@ -62,6 +62,11 @@ struct Operand {
 };
 
 inline std::uint8_t OperandKind(const Operand& op) { return op.kind; }
+
+// The value of a CON or WCON that only the assembler knows (an expression of other names).
+inline constexpr std::int32_t kAssemblerExpression = -99999;
+// Whether the compiler knows the operand's value: every operand but such a constant.
+inline bool IsValueKnown(const Operand& op) { return op.kind != kConstant || op.value != kAssemblerExpression; }
 inline bool IsBankSpread(const Operand& op) { return op.bankSpread != 0; }
 inline const Operand* ArrayIndexOperand(const Operand& op) { return op.indexOperand; }
 

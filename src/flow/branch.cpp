@@ -105,7 +105,7 @@ void CompileOnCompare(CompilerState& st) {
     }
     // A constant beyond what the compare can hold (a byte, or 16 bits for a word control) would
     // not assemble.
-    if (kind == kConstant) {
+    if (kind == kConstant && IsValueKnown(value)) {
       const std::int64_t cv = prefix == "-" ? -static_cast<std::int64_t>(value.OperandValue()) : value.OperandValue();
       const bool fits = wordControl ? cv >= -65536 && cv <= 65535 : cv >= -256 && cv <= 255;
       if (!fits) {

@@ -54,7 +54,7 @@ bool InPathSet(Path path, std::uint8_t kind) {
 // (-256 to 255, as the assembler takes it), 16 bits for the others (-65536 to 65535). A
 // constant that does not fit is refused: its code would not assemble.
 bool FitsControl(const Operand& op, std::int64_t value, bool wide) {
-  if (OperandKind(op) != kConstant) return true;
+  if (OperandKind(op) != kConstant || !IsValueKnown(op)) return true;
   return wide ? value >= -65536 && value <= 65535 : value >= -256 && value <= 255;
 }
 
@@ -126,17 +126,18 @@ bool AssignWordStart(CompilerState& st, CodeSink& sink, const std::string& v) {
     default: {  // a constant
       if (!p.empty() && p != "-") break;
       const std::int32_t a = s.OperandAddress();
-      if (s.OperandValue() == 0) {
+      const bool known = IsValueKnown(s);
+      if (known && s.OperandValue() == 0) {
         sink.Line("  CLR " + v + "_LSB");
         sink.Line("  CLR " + v + "_MSB");
       } else if (p == "-") {
         sink.Line("  MOV " + v + "_LSB,#(-" + t + " & 255)");
         sink.Line("  MOV " + v + "_MSB,#(-" + t + " >> 8)");
-      } else if (a >= 0 && a < 256) {
+      } else if (known && a >= 0 && a < 256) {
         sink.Line("  MOV " + v + "_LSB,#" + t);
         sink.Line("  CLR " + v + "_MSB");
       } else {
-        // 256 or more, or a negative constant: both bytes of its 16 bits.
+        // 256 or more, a negative constant or one the assembler computes: both bytes.
         sink.Line("  MOV " + v + "_LSB,#" + t + " & 255");
         sink.Line("  MOV " + v + "_MSB,#" + t + " >> 8");
       }
@@ -167,7 +168,7 @@ bool AssignByteStart(CompilerState& st, CodeSink& sink, const std::string& v) {
       return true;
     default:  // a constant
       if (!p.empty() && p != "-") break;
-      if (s.OperandValue() == 0) {
+      if (IsValueKnown(s) && s.OperandValue() == 0) {
         sink.Line("  CLR " + v);
       } else if (p == "-") {
         sink.Line("  MOV " + v + ",#(-" + t + ")");
@@ -222,7 +223,8 @@ bool AssignElementStart(CompilerState& st, CodeSink& sink, const Operand& var) {
       if (!p.empty() && p != "-") break;
       const std::int32_t a = s.OperandAddress();
       FsrSetUp(st, sink, var);
-      if (s.OperandValue() == 0) {
+      const bool known = IsValueKnown(s);
+      if (known && s.OperandValue() == 0) {
         sink.Line("  CLR IND");
         if (!one) {
           StepToHighByte(sink, var);
@@ -238,12 +240,12 @@ bool AssignElementStart(CompilerState& st, CodeSink& sink, const Operand& var) {
         }
       } else if (one) {
         sink.Line("  MOV IND,#" + t);
-      } else if (a >= 0 && a < 256) {
+      } else if (known && a >= 0 && a < 256) {
         sink.Line("  MOV IND,#" + t);
         StepToHighByte(sink, var);
         sink.Line("  CLR IND");
       } else {
-        // 256 or more, or a negative constant: both bytes of its 16 bits.
+        // 256 or more, a negative constant or one the assembler computes: both bytes.
         sink.Line("  MOV IND,#(" + t + " & 255)");
         StepToHighByte(sink, var);
         sink.Line("  MOV IND,#(" + t + " >> 8)");
@@ -327,7 +329,7 @@ void CompileForStatement(CompilerState& st) {
       ReportError(st, 6, 6);
       return;
     }
-    r.End.value = Negated(end.OperandValue());
+    if (IsValueKnown(end)) r.End.value = Negated(end.OperandValue());
     r.End.name = "-" + end.OperandText();
   }
   if (!FitsControl(r.End, r.End.OperandValue(), wide)) {
@@ -624,8 +626,8 @@ void EmitOneByteExitTest(CodeSink& sink, const ForRecord& r, const std::string& 
   }
   // Counting down by 1 to a constant 0 needs no test: the borrow of the step ends the loop. (At
   // an end of 1 the test stays: from a start of 0 the step alone would wrap to 255.)
-  const bool byOne = OperandKind(r.Step) == kConstant && (r.Step.OperandAddress() & 0xFF) == 1;
-  const bool toZero = OperandKind(r.End) == kConstant && (r.End.OperandAddress() & 0xFF) == 0;
+  const bool byOne = OperandKind(r.Step) == kConstant && IsValueKnown(r.Step) && (r.Step.OperandAddress() & 0xFF) == 1;
+  const bool toZero = OperandKind(r.End) == kConstant && IsValueKnown(r.End) && (r.End.OperandAddress() & 0xFF) == 0;
   if (byOne && toZero) return;
   sink.Line("  CJBE " + c + "," + b.byte + "," + toNext);
 }
@@ -681,7 +683,16 @@ void EmitWordUpdate(CompilerState& st, CodeSink& sink, const ForRecord& r, const
     }
     default: {  // a constant
       const std::uint32_t S = static_cast<std::uint32_t>(step.OperandAddress()) & 0xFFFFu;
-      if (!r.StepUp) {
+      if (r.StepUp && !IsValueKnown(step)) {
+        // A step only the assembler knows: the form that is sound for every step.
+        sink.Line("  ADD " + v + "_LSB,#" + t + " & 255");
+        sink.Line("  ADDB " + v + "_MSB,C");
+        sink.Line("  SC");
+        sink.Line("  CLZ");
+        sink.Line("  JZ @$+8");
+        sink.Line("  ADD " + v + "_MSB,#" + t + " >> 8");
+        sink.Line("  JNC " + x.toFor);
+      } else if (!r.StepUp) {
         sink.Line("  SUB " + v + "_LSB,#" + t + " & 255");
         sink.Line("  MOV W,#0");
         sink.Line("  SC");
@@ -724,11 +735,12 @@ void EmitByteUpdate(CompilerState& st, CodeSink& sink, const ForRecord& r, const
     sink.Line((r.StepUp ? "  JNC " : "  JC ") + x.toFor);
     return;
   }
-  const bool byOne = (step.OperandAddress() & 0xFF) == 1;
+  const bool byOne = IsValueKnown(step) && (step.OperandAddress() & 0xFF) == 1;
   if (r.StepUp && byOne) {
     sink.Line("  INC " + v);
     sink.Line("  JNZ " + x.toFor);
-  } else if (!r.StepUp && byOne && OperandKind(r.End) == kConstant && (r.End.OperandAddress() & 0xFF) == 1) {
+  } else if (!r.StepUp && byOne && OperandKind(r.End) == kConstant && IsValueKnown(r.End) &&
+             (r.End.OperandAddress() & 0xFF) == 1) {
     // The exit test has left at 1 or below, so the decrement never reaches 0 here.
     sink.Line("  DJNZ " + v + "," + x.toFor);
   } else if (r.StepUp) {
@@ -838,7 +850,9 @@ void EmitGeneralPath(CompilerState& st, CodeSink& sink, const ForRecord& r) {
 
 int EmitNextCode(CompilerState& st, CodeSink& sink, const ForRecord& r) {
   const int start = sink.Words();
-  const bool constant = OperandKind(r.End) == kConstant && OperandKind(r.Step) == kConstant;
+  // The fast shape needs the values of the end and the step.
+  const bool constant = OperandKind(r.End) == kConstant && OperandKind(r.Step) == kConstant && IsValueKnown(r.End) &&
+                        IsValueKnown(r.Step);
   if (!(r.StepUp && constant && EmitFastPath(st, sink, r))) EmitGeneralPath(st, sink, r);
   return sink.Words() - start;
 }

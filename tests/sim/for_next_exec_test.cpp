@@ -27,7 +27,9 @@ const Chip kSx52Bank0{"SX52 after BANK 0", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000
 
 const char kDecls[] =
     "b VAR BYTE\nx VAR BYTE\ns VAR BYTE\ni VAR WORD\nn VAR WORD\nwv VAR WORD\nws VAR WORD\n"
-    "arr VAR BYTE(4)\nNEG CON -5\n";
+    "arr VAR BYTE(4)\nNEG CON -5\n"
+    // Constants whose values only the assembler computes: 255, 256 and -5.
+    "K1 CON 1\nKE CON K1 * 255\nKS CON K1 * 256\nKN CON K1 - 6\n";
 
 // What the test reads as the control's value at each pass.
 enum class Control { kByte, kWord, kArr0, kArr2, kTbl };
@@ -148,6 +150,11 @@ TEST(SxForNext, ByteControlAtTheLimitsOfItsType) {
           {"FOR b = 0 TO 127 STEP 127", {}, Control::kByte, 2, 0, 127, 127},
           {"FOR b = 255 TO 0 STEP -128", {}, Control::kByte, 2, 255, 127, -128},
           {"FOR b = 128 TO 127 STEP -1", {}, Control::kByte, 2, 128, 127, -1},
+          {"FOR b = 0 TO KE", {}, Control::kByte, 256, 0, 255, 1},
+          {"FOR b = 0 TO KN", {}, Control::kByte, 252, 0, 251, 1},
+          {"FOR b = KE TO 0 STEP -K1", {}, Control::kByte, 256, 255, 0, -1},
+          {"FOR b = 0 TO 1 STEP -K1", {}, Control::kByte, 1, 0, 0, 0},
+          {"FOR b = 250 TO 10 STEP K1", {}, Control::kByte, 1, 250, 250, 0},
           {"FOR b = 0 TO x", {{"x", 255, false}}, Control::kByte, 256, 0, 255, 1},
           {"FOR b = 0 TO x", {{"x", 0, false}}, Control::kByte, 1, 0, 0, 0},
           {"FOR b = 127 TO x", {{"x", 128, false}}, Control::kByte, 2, 127, 128, 1},
@@ -203,6 +210,12 @@ TEST(SxForNext, WordControlAtTheLimitsOfItsType) {
           {"FOR i = 256 TO 255 STEP -1", {}, Control::kWord, 2, 256, 255, -1},
           {"FOR i = 255 TO 256", {}, Control::kWord, 2, 255, 256, 1},
           {"FOR i = 0 TO 1 STEP -1", {}, Control::kWord, 1, 0, 0, 0},
+          {"FOR i = 0 TO 65535 STEP KS", {}, Control::kWord, 256, 0, 65280, 256},
+          // A step the compiler does not know takes the general shape, which runs past the end.
+          {"FOR i = 0 TO 1000 STEP KS", {}, Control::kWord, 5, 0, 1024, 256},
+          {"FOR i = KN TO 65535", {}, Control::kWord, 5, 65531, 65535, 1},
+          {"FOR i = 0 TO -K1", {}, Control::kWord, 65536, 0, 65535, 1},
+          {"FOR i = 65280 TO 0 STEP -KS", {}, Control::kWord, 256, 65280, 0, -256},
       },
       kBothChips);
 }
@@ -263,6 +276,8 @@ TEST(SxForNext, TwoByteElementControls) {
       {"FOR tbl() = 65535 TO 65280 STEP -s", {{"s", 255, false}}, Control::kTbl, 2, 65535, 65280, -255},
       {"FOR tbl() = 10 TO 0 STEP -s", {{"s", 3, false}}, Control::kTbl, 4, 10, 1, -3},
       {"FOR tbl() = NEG TO 65535", {}, Control::kTbl, 5, 65531, 65535, 1},
+      {"FOR tbl() = 0 TO 65535 STEP KS", {}, Control::kTbl, 256, 0, 65280, 256},
+      {"FOR tbl() = KN TO 65535", {}, Control::kTbl, 5, 65531, 65535, 1},
   };
   const TblChip chips[] = {
       {&kSx28, "tbl VAR BYTE(2) @ $3F\n", 0x50},
