@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/codegen.hpp"
+#include "core/values.hpp"
 #include "core/name_tables.hpp"
 #include "core/operand_building.hpp"
 #include "core/symbols.hpp"
@@ -75,7 +75,7 @@ bool SettleOperatorPrefixes(CompilerState& st, const LetGroup& g) {
 void ReportUnhandled(CompilerState& st, LetFinalError rule) {
   if (st.StatementHandled) return;
   if (rule == LetFinalError::kAfterOperatorFormUnlessReported && st.ErrorLine == st.LineNo) return;
-  ReportError(st, 8, 5);
+  ReportError(st, Err::kInvalidParameter, 5);
 }
 
 // The operator form, six words. Returns false when the group declines the line (its handler is
@@ -85,7 +85,7 @@ bool CompileOperatorForm(CompilerState& st, const LetGroup& g, CodeSink& sink) {
   const LetOperatorRow* row = FindOperatorRow(g, op);
   if (row != nullptr && row->handler == nullptr) return false;
   if (g.refusePrefixOnFirst && !LetWordPrefix(st, 4).empty()) {
-    ReportError(st, 6, 0);
+    ReportError(st, Err::kInvalidUnaryOperator, 0);
     return true;
   }
   if (IsCommutative(g, op)) OrderCommutativeOperands(st, g);
@@ -123,13 +123,6 @@ const std::string& LetWordPrefix(const CompilerState& st, int i) {
 
 bool IsWText(std::string_view text) { return EqualsUpper(text, "W"); }
 
-void ExchangeWords(CompilerState& st, int i, int j) {
-  std::swap(st.Operands[Slot(i)], st.Operands[Slot(j)]);
-  std::swap(st.ParamText[Slot(i)], st.ParamText[Slot(j)]);
-  std::swap(st.OperandOwned[Slot(i)], st.OperandOwned[Slot(j)]);
-  std::swap(st.ParamPrefix[Slot(i)], st.ParamPrefix[Slot(j)]);
-}
-
 // --- Operators --------------------------------------------------------------------------------
 
 LetOperator OperatorOfWord(std::string_view word) {
@@ -149,7 +142,7 @@ void CompileLetGroup(CompilerState& st, const LetGroup& g) {
     if (SubAt(st, sub).ResultBytes > 0) {
       g.call(st, sink, sub);
     } else {
-      ReportError(st, 8, 4);
+      ReportError(st, Err::kInvalidParameter, 4);
     }
     return;
   }
@@ -157,14 +150,14 @@ void CompileLetGroup(CompilerState& st, const LetGroup& g) {
   switch (st.ParamCount) {
     case 4:
       if (g.copyNeedsEquals && LetWordText(st, 3) != "=") {
-        ReportError(st, 10, 0);
+        ReportError(st, Err::kInvalidParameterCount, 0);
       } else {
         g.copy(st, sink);
       }
       break;
     case 5: {
       if (!g.hasUnaryForm) {
-        ReportError(st, 10, 0);
+        ReportError(st, Err::kInvalidParameterCount, 0);
         break;
       }
       const std::string& w4 = LetWordText(st, 4);
@@ -174,7 +167,7 @@ void CompileLetGroup(CompilerState& st, const LetGroup& g) {
       } else if (EqualsUpper(w4, "SGN")) {
         unary = g.sgnForm;
       } else {
-        ReportError(st, 9, 4);
+        ReportError(st, Err::kSyntaxError, 4);
         break;
       }
       if (unary == nullptr) return;  // not built yet: declined
@@ -185,7 +178,7 @@ void CompileLetGroup(CompilerState& st, const LetGroup& g) {
       if (!CompileOperatorForm(st, g, sink)) return;
       break;
     default:
-      ReportError(st, 10, 0);
+      ReportError(st, Err::kInvalidParameterCount, 0);
       break;
   }
 
@@ -202,14 +195,14 @@ int LoadCallArguments(CompilerState& st, CodeSink& sink, int subIndex, int first
 bool EmitCallSteps(CompilerState& st, CodeSink& sink, int subIndex, int& words,
                    LetArgumentLoader loadArguments) {
   const int start = sink.Words();
-  if (st.ParamCount > 4 && st.ParamCount % 2 == 0) ReportError(st, 10, 0);
+  if (st.ParamCount > 4 && st.ParamCount % 2 == 0) ReportError(st, Err::kInvalidParameterCount, 0);
   int size = 0;
   if (st.ParamCount > 4) size = loadArguments(st, sink, subIndex, 5);
   SubEntry& sub = SubAt(st, subIndex);
   sub.Used = 1;
   bool fits = size >= sub.MinArgs && size <= sub.MaxArgs;
   if (!fits) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
   } else {
     if (sub.MinArgs != sub.MaxArgs) {
       sink.Line(st.ParamCount < 5 ? std::string("  CLR __PARAMCNT") : "  MOV __PARAMCNT,#" + IntText(size));
@@ -244,7 +237,7 @@ bool FoldPrefixIntoConstant(CompilerState& st, int i) {
 bool SettleUnappliedPrefix(CompilerState& st, int i) {
   if (LetWordPrefix(st, i).empty()) return true;
   if (FoldPrefixIntoConstant(st, i)) return true;
-  ReportError(st, 6, i);
+  ReportError(st, Err::kInvalidUnaryOperator, i);
   return false;
 }
 
@@ -267,7 +260,7 @@ std::string ByteLiteral(std::string_view t, std::int32_t c, std::string_view pre
 
 int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode) {
   const int start = sink.Words();
-  if (IsSmallDevice(st)) {
+  if (st.IsSmallDevice()) {
     sink.Line("  MODE " + std::string(mode));
   } else {
     sink.Line("  MOV W,#" + std::string(mode));

@@ -22,6 +22,7 @@
 
 #include "core/output.hpp"
 #include "core/state.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -37,9 +38,6 @@ const std::string& LetWordPrefix(const CompilerState& st, int i);
 // True when the text names the working register W.
 bool IsWText(std::string_view text);
 
-// Exchanges words i and j: operand, text, ownership and unary prefix (a prefix belongs to its
-// word and travels with it).
-void ExchangeWords(CompilerState& st, int i, int j);
 
 // --- Operators --------------------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 #include "assign/let.hpp"
 
 #include "assign/assign_common.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/symbols.hpp"
@@ -10,21 +10,21 @@
 
 namespace vortel {
 
-void CompileLetStatement(CompilerState& st) {
+bool CompileLetStatement(CompilerState& st) {
   const Operand& x = LetWord(st, 2);
   switch (OperandKind(x)) {
     case kBitVar:
       CompileLetBit(st);
-      return;
+      return st.StatementHandled;
     case kArrayBit:
       CompileLetIndirectBit(st);
-      return;
+      return st.StatementHandled;
     case kByteVar:
       CompileLetByte(st);
-      return;
+      return st.StatementHandled;
     case kWordVar:
       CompileLetWord(st);
-      return;
+      return st.StatementHandled;
     case kArray:
       // One byte: an element, a local byte, a one-byte array; otherwise a 16-bit value held in
       // the array's first two bytes.
@@ -33,14 +33,15 @@ void CompileLetStatement(CompilerState& st) {
       } else {
         CompileLetArrayWord(st);
       }
-      return;
+      return st.StatementHandled;
     case kModeRegister:
       CompileLetModeRegister(st);
-      return;
+      return st.StatementHandled;
     default:
-      ReportError(st, 8, 2);
-      return;
+      ReportError(st, Err::kInvalidParameter, 2);
+      return st.StatementHandled;
   }
+  return st.StatementHandled;
 }
 
 // --- The mode-register destination ------------------------------------------------------------
@@ -48,7 +49,7 @@ void CompileLetStatement(CompilerState& st) {
 int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   if (st.ParamCount != 4) {
-    ReportError(st, 7, 5);
+    ReportError(st, Err::kInvalidRegisterOperation, 5);
     return 0;
   }
   // No row below applies a prefix: a constant takes it into its value, a variable is refused.
@@ -60,7 +61,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   const std::string readMode = x.PartText2();
   const std::string writeMode = x.PartText3();
   const std::string& t = a.OperandText();
-  const bool small = IsSmallDevice(st);
+  const bool small = st.IsSmallDevice();
   const std::uint8_t kind = OperandKind(a);
 
   // The select of the SX48/52 goes through W, so a value that is in W waits in __PARAM1.
@@ -70,7 +71,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   if (!writeMode.empty()) {
     SelectMode(st, sink, writeMode);
   } else if (!readMode.empty()) {
-    ReportError(st, 8, 2);
+    ReportError(st, Err::kInvalidParameter, 2);
   }
 
   // A write of CMP_B or WKPND_B exchanges W with the register; the former value goes back into
@@ -82,7 +83,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
       if (small && toM) {
         // The small chips' M has four bits, and so has the MODE literal.
         if (a.OperandValue() < 0 || a.OperandValue() > 15) {
-          ReportError(st, 8, 4);
+          ReportError(st, Err::kInvalidParameter, 4);
           return sink.Words() - start;
         }
         sink.Line("  MODE " + t);
@@ -105,7 +106,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
       RestoreBank(st, sink);
       break;
     default:
-      ReportError(st, 5, 4);
+      ReportError(st, Err::kByteParameterExpected, 4);
       return sink.Words() - start;
   }
   st.StatementHandled = true;

@@ -9,7 +9,7 @@ namespace vortel {
 
 // Hands the line to the compiler of its destination (word 2) by the destination's kind.
 // (Declared for the keyword dispatch in core/handlers.hpp.)
-void CompileLetStatement(CompilerState& st);
+bool CompileLetStatement(CompilerState& st);
 
 // x = a into a register reached through MODE (PLP_A, WKPND_B, M, OPTION, ...).
 void CompileLetModeRegister(CompilerState& st);

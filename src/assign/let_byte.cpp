@@ -6,7 +6,7 @@
 
 #include "assign/assign_common.hpp"
 #include "assign/let.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
@@ -75,7 +75,7 @@ void CopyConstant(CompilerState& st, CodeSink& sink, const std::string& x, bool 
   if (a.stackRelative != 0) {
     // An offset on the RAM stack: the address is the offset plus the stack pointer.
     if (!prefix.empty()) {
-      ReportError(st, 6, 4);
+      ReportError(st, Err::kInvalidUnaryOperator, 4);
       return;
     }
     sink.Line("  MOV W,#" + t);
@@ -166,7 +166,7 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
                       const std::string& prefix) {
   if (!prefix.empty()) {
     // The read lands in W and is stored as it is; no prefix would be applied.
-    ReportError(st, 6, 4);
+    ReportError(st, Err::kInvalidUnaryOperator, 4);
     return;
   }
   const std::string reg = a.PartText1();
@@ -178,14 +178,14 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
   const bool exchanges = upper == "CMP_B" || upper == "WKPND_B";
   // The select of the SX48/52 goes through W, so W's value, which the exchange writes into the
   // register, waits in __PARAM1.
-  const bool saveW = exchanges && xIsW && !IsSmallDevice(st) && !readMode.empty();
+  const bool saveW = exchanges && xIsW && !st.IsSmallDevice() && !readMode.empty();
   if (saveW) sink.Line("  MOV __PARAM1,W");
   if (!readMode.empty()) {
     SelectMode(st, sink, readMode);
   } else if (!writeMode.empty() || !isM) {
     // A register with no read mode cannot be read; OPTION, which has neither mode, would even be
     // overwritten by the "MOV !OPTION,W" that was to read it.
-    ReportError(st, 8, 4);
+    ReportError(st, Err::kInvalidParameter, 4);
   }
   if (exchanges) {
     // The write exchanges W with the register: x's former value goes in, the register's comes out.
@@ -278,7 +278,7 @@ int CompileByteCopy(CompilerState& st, CodeSink& sink) {
       CopyModeRegister(st, sink, x, xIsW, a, prefix);
       break;
     default:
-      ReportError(st, 8, 4);
+      ReportError(st, Err::kInvalidParameter, 4);
       break;
   }
   return sink.Words() - start;

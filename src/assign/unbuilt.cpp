@@ -3,7 +3,7 @@
 
 namespace vortel {
 
-void CompileIncStatement(CompilerState& /*st*/) {}
-void CompileDecStatement(CompilerState& /*st*/) {}
+bool CompileIncStatement(CompilerState& /*st*/) { return false; }
+bool CompileDecStatement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

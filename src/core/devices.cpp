@@ -77,11 +77,11 @@ constexpr DeviceFamily kSX48SX52Family{
 
 // By DeviceKind.
 constexpr DeviceProfile kProfiles[] = {
-    {0, "SX18", &kSX18SX20Family},
-    {1, "SX20", &kSX18SX20Family},
-    {2, "SX28", &kSX28Family},
-    {3, "SX48", &kSX48SX52Family},
-    {4, "SX52", &kSX48SX52Family},
+    {DeviceKind::kSX18, "SX18", &kSX18SX20Family},
+    {DeviceKind::kSX20, "SX20", &kSX18SX20Family},
+    {DeviceKind::kSX28, "SX28", &kSX28Family},
+    {DeviceKind::kSX48, "SX48", &kSX48SX52Family},
+    {DeviceKind::kSX52, "SX52", &kSX48SX52Family},
 };
 
 constexpr std::string_view kShiftConstants[] = {"LSBFIRST", "MSBFIRST", "MSBPRE",
@@ -122,7 +122,7 @@ void DefineWordWithHalves(CompilerState& st, const std::string& name, const std:
 }
 
 void SetUpRam(CompilerState& st, const DeviceFamily& f) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   t.RamFree.fill(0);
   for (std::int32_t a = f.ramLow; a <= 0x1F; ++a) t.RamFree[static_cast<std::size_t>(a)] = 1;
   // The entries the profile names are set; the list is as long as the profile says.
@@ -136,7 +136,7 @@ void SetBank(CompilerState& st, std::int32_t bank) {
   st.BankConstants.push_back(std::make_unique<Operand>());
   Operand* c = st.BankConstants.back().get();
   InitConstant(*c, HexText(bank), bank, 0);
-  st.symbols.CurrentBank = c;
+  st.Symbols.CurrentBank = c;
 }
 
 void AddWorkRegisters(CompilerState& st, const DeviceFamily& f) {
@@ -234,7 +234,7 @@ void ApplyProfile(CompilerState& st, const DeviceProfile& p) {
   std::string deviceLine = st.SourceLine.substr(0, st.SourceLine.find('\''));
   EmitLine(st, deviceLine);
   if (f.turboLine) EmitLine(st, "DEVICE TURBO, OPTIONX, STACKX");
-  st.symbols.DeviceKind = p.kind;
+  st.Symbols.Device = p.kind;
   AddDefine(st, p.defined, true);
   SetBank(st, f.defaultBank);
   SetUpRam(st, f);
@@ -263,9 +263,9 @@ bool WordTwoIs(const CompilerState& st, std::string_view upper) { return EqualsU
 
 }  // namespace
 
-const DeviceProfile& DeviceProfileOfKind(int kind) {
-  if (kind < 0 || kind >= static_cast<int>(std::size(kProfiles))) return kProfiles[0];
-  return kProfiles[kind];
+const DeviceProfile& DeviceProfileOfKind(DeviceKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < std::size(kProfiles) ? kProfiles[i] : kProfiles[0];
 }
 
 void ConfigureDeviceSX18SX20(CompilerState& st) { ApplyProfile(st, kProfiles[WordTwoIs(st, "SX18") ? 0 : 1]); }

@@ -47,13 +47,13 @@ struct DeviceFamily {
 
 // One chip: SX18, SX20, SX28 (also SX28L), SX48, SX52.
 struct DeviceProfile {
-  std::uint8_t kind;         // DeviceKind
+  DeviceKind kind;
   std::string_view defined;  // the name defined for $IFDEF
   const DeviceFamily* family;
 };
 
 // The profile of a device kind 0..4 (a kind out of range gives the SX18's).
-const DeviceProfile& DeviceProfileOfKind(int kind);
+const DeviceProfile& DeviceProfileOfKind(DeviceKind kind);
 
 // The three profiles. Each reads word 2 (SX18 or else SX20; SX28 for both SX28 and SX28L; SX48
 // or else SX52) and SourceLine, sets up the device and marks the line handled.

@@ -36,7 +36,7 @@ std::string DirectiveName(std::string_view text) {
 std::optional<std::string> RequireName(CompilerState& st, std::string_view text) {
   std::string name = DirectiveName(text);
   if (name.empty()) {
-    ReportError(st, 10, 0);
+    ReportError(st, Err::kInvalidParameterCount, 0);
     return std::nullopt;
   }
   return name;
@@ -53,7 +53,7 @@ template <typename Evaluate>
 void OpenLevel(CompilerState& st, bool negate, Evaluate evaluate) {
   ++st.CondDepth;
   if (st.CondDepth > kMaxCondDepth) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return;
   }
   st.CondSaved[Level(st)] = st.CondActive ? 1 : 0;
@@ -146,7 +146,7 @@ std::optional<bool> FreqCondition(CompilerState& st, const std::string& argument
     if (c != '_' && c != ' ') text.push_back(c);
   }
   if (text.empty() || !IsOperatorChar(text[0])) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return std::nullopt;
   }
   std::size_t pos = 0;
@@ -155,7 +155,7 @@ std::optional<bool> FreqCondition(CompilerState& st, const std::string& argument
     if (IsOperatorChar(text[pos])) {
       c = c && Holds(st.Freq, ReadFreqTest(text, pos));
     } else {
-      ReportError(st, 9, 0);  // only the first test counts
+      ReportError(st, Err::kSyntaxError, 0);  // only the first test counts
     }
   }
   return c;
@@ -206,7 +206,7 @@ void HandleEndIfDirective(CompilerState& st) {
 
 void HandleDefineDirective(CompilerState& st, const std::string& argument) {
   if (static_cast<int>(st.DefineTable.size()) >= kMaxDefines) {
-    ReportError(st, 32, 0);
+    ReportError(st, Err::kTooManyDefines, 0);
     return;
   }
   if (std::optional<std::string> name = RequireName(st, argument)) {
@@ -230,7 +230,7 @@ void HandleUsesDirective(CompilerState& st, const std::string& argument) {
     TaskAt(st, task).Used = 1;
     st.StatementHandled = true;
   } else if (static_cast<int>(st.UsesList.size()) >= kMaxUses) {
-    ReportError(st, 25, 0);
+    ReportError(st, Err::kTooManySubs, 0);
   } else {
     // Not searched first: a name not yet declared takes a place each time it is given.
     st.UsesList.push_back(Cut(UpperCaseText(argument), kNameCap));
@@ -238,11 +238,11 @@ void HandleUsesDirective(CompilerState& st, const std::string& argument) {
 }
 
 void HandleWarningDirective(CompilerState& st, const std::string& argument) {
-  ReportWarningText(st, 4, argument);
+  ReportWarningText(st, Warn::kDirectiveWarning, argument);
 }
 
 void HandleErrorDirective(CompilerState& st, const std::string& argument) {
-  ReportErrorText(st, 40, argument);
+  ReportErrorText(st, Err::kDirectiveError, argument);
 }
 
 }  // namespace vortel

@@ -9,23 +9,24 @@ namespace vortel {
 
 namespace {
 
-void ReadPlain(CompilerState& st) { CompileReadStatement(st, 0); }
-void ReadInc(CompilerState& st) { CompileReadStatement(st, 1); }
-void CreadPlain(CompilerState& st) { CompileCreadStatement(st, 0); }
-void CreadInc(CompilerState& st) { CompileCreadStatement(st, 1); }
-void Timer1(CompilerState& st) { CompileTimerStatement(st, 1); }
-void Timer2(CompilerState& st) { CompileTimerStatement(st, 2); }
+bool ReadPlain(CompilerState& st) { return CompileReadStatement(st, 0); }
+bool ReadInc(CompilerState& st) { return CompileReadStatement(st, 1); }
+bool CreadPlain(CompilerState& st) { return CompileCreadStatement(st, 0); }
+bool CreadInc(CompilerState& st) { return CompileCreadStatement(st, 1); }
+bool Timer1(CompilerState& st) { return CompileTimerStatement(st, 1); }
+bool Timer2(CompilerState& st) { return CompileTimerStatement(st, 2); }
 
 // An ENDSUB that closes an interrupt body gets the interrupt return first wherever its end can be
-// reached: without any RETURNINT, or when code or a label followed the last one (the ENDSUB's own
+// reached: without any RETURNINT, or when a label followed the last one (the ENDSUB's own
 // RETP would leave the interrupt as if from a call).
-void EndSubRow(CompilerState& st) {
-  if (st.InInterruptSub && (!st.ReturnSeen || st.LinesGenerated != st.LinesAtLastReturn)) {
+bool EndSubRow(CompilerState& st) {
+  if (st.Body.InInterruptSub && (!st.Body.ReturnSeen || !st.Flow.Unreachable)) {
     CompileReturnIntStatement(st);
-    st.ReturnSeen = true;
+    st.Body.ReturnSeen = true;
   }
-  CompileEndSub(st);
-  st.InInterruptSub = false;
+  const bool taken = CompileEndSub(st);
+  st.Body.InInterruptSub = false;
+  return taken;
 }
 
 using R = MatchRule;
@@ -168,7 +169,10 @@ std::span<const DispatchRow> DispatchTable() { return kRows; }
 void DispatchLine(CompilerState& st) {
   for (const DispatchRow& row : kRows) {
     if (st.StatementHandled) return;
-    if (RowMatches(st, row)) row.handler(st);
+    if (RowMatches(st, row) && row.handler(st)) {
+      st.StatementHandled = true;
+      return;
+    }
   }
 }
 

@@ -19,13 +19,13 @@ struct DispatchRow {
   int word;                 // which word is compared: 1, or 2 for declarations
   std::string_view keyword;
   MatchRule rule;
-  void (*handler)(CompilerState&);
+  bool (*handler)(CompilerState&);  // true when it took the line
 };
 
 std::span<const DispatchRow> DispatchTable();
 // Whether the row's test takes the current line (before its handler is asked).
 bool RowMatches(const CompilerState& st, const DispatchRow& row);
-// Offers the line to the rows in order until one handler sets StatementHandled.
+// Offers the line to the rows in order until one handler takes it (returns true).
 void DispatchLine(CompilerState& st);
 
 }  // namespace vortel

@@ -56,8 +56,8 @@ bool IsOptionWord(const std::string& arg) {
 }
 
 int Finish(CompilerState& st, int code, bool wait) {
-  if (wait) st.console.WaitForEnter();
-  st.console.Flush();
+  if (wait) st.Console.WaitForEnter();
+  st.Console.Flush();
   return code;
 }
 
@@ -69,8 +69,8 @@ void CompileToOutputs(CompilerState& st, const std::function<void(CompilerState&
                          " ***");
   }
   compileMainFile(st);
-  if (st.TasksDeclared) WriteRunTasksRoutine(st);
-  if (!st.ProgramSeen) ReportError(st, 31, 0);
+  for (EndOfRunWriter write : EndOfRunWriters()) write(st);
+  if (!st.ProgramSeen) ReportError(st, Err::kNoProgramCommand, 0);
   WriteMemoryMap(st);
 }
 
@@ -81,19 +81,19 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
   st.InternalOscUsed = false;
   st.ProgramFolder = programFolder;
   if (args.empty()) {
-    st.console.Line(BannerLine());
-    st.console.Line("You must specify the file to compile.");
-    st.console.Line("Press ENTER to Quit:");
+    st.Console.Line(BannerLine());
+    st.Console.Line("You must specify the file to compile.");
+    st.Console.Line("Press ENTER to Quit:");
     return Finish(st, 5, true);
   }
   if (args[0] == "/v" || args[0] == "/V") return kVersionExitCode;
   if (IsOptionWord(args[0]) && !platform::PathExists(args[0])) {
-    st.console.Line(BannerLine());
-    st.console.Line("You must specify the file to compile.");
+    st.Console.Line(BannerLine());
+    st.Console.Line("You must specify the file to compile.");
     return Finish(st, 5, false);
   }
   ReadOptions(st, args);
-  if (st.ConsoleMode != 2) st.console.Line("");
+  if (st.ConsoleMode != 2) st.Console.Line("");
 
   const std::string& source = args[0];
   st.OutputDir = platform::NormalizePath(st.OutputDir);
@@ -115,7 +115,7 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
   if (!platform::HasFolderPart(source)) sourcePath = source;
 
   if (!platform::IsReadableRegularFile(platform::JoinPath(st.ProgramFolder, "INVALID.TXT"))) {
-    st.console.Line("Could not open file INVALID.TXT");
+    st.Console.Line("Could not open file INVALID.TXT");
     return Finish(st, 6, st.PauseAtEnd);
   }
 
@@ -126,12 +126,12 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
   // Never overwrite the source being compiled with its own output.
   bool srcIsSource = platform::SameFile(srcName, sourcePath);
   if (srcIsSource || !st.OutFile.Create(srcName)) {
-    st.console.Line(srcFailure);
+    st.Console.Line(srcFailure);
     return Finish(st, 4, st.PauseAtEnd);
   }
   if (platform::SameFile(errName, sourcePath) || !st.ErrFile.Create(errName)) {
     st.OutFile.Discard();
-    st.console.Line(errFailure);
+    st.Console.Line(errFailure);
     return Finish(st, 3, st.PauseAtEnd);
   }
   CompileToOutputs(st, [&sourcePath](CompilerState& s) { CompileSourceFile(s, sourcePath); });
@@ -142,20 +142,20 @@ int RunCompiler(CompilerState& st, const std::vector<std::string>& args, const s
   if (!srcWritten || (errWritten && !st.OutFile.Commit())) {
     st.OutFile.Discard();
     st.ErrFile.Discard();
-    st.console.Line(srcFailure);
+    st.Console.Line(srcFailure);
     return Finish(st, 4, st.PauseAtEnd);
   }
   if (!errWritten || !st.ErrFile.Commit()) {
     st.OutFile.Discard();
     st.ErrFile.Discard();
-    st.console.Line(errFailure);
+    st.Console.Line(errFailure);
     return Finish(st, 3, st.PauseAtEnd);
   }
 
   if (st.ConsoleMode != 2) {
-    st.console.Line("");
-    st.console.Line(BannerLine());
-    st.console.Line("Finished Compile. " + std::to_string(st.LinesRead) + " Lines Read, " +
+    st.Console.Line("");
+    st.Console.Line(BannerLine());
+    st.Console.Line("Finished Compile. " + std::to_string(st.LinesRead) + " Lines Read, " +
                     std::to_string(st.LinesGenerated) + " Lines Generated,  " +
                     std::to_string(st.WarningCount) + " Warnings, " + std::to_string(st.ErrorCount) +
                     " Errors.");

@@ -1,5 +1,6 @@
 #include "core/end_of_run.hpp"
 
+#include "core/handlers.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
 
@@ -50,7 +51,11 @@ std::string EntryAt(const Operand& op, int a) {
   return {};
 }
 
+constexpr EndOfRunWriter kEndOfRunWriters[] = {WriteRunTasksRoutine};
+
 }  // namespace
+
+std::span<const EndOfRunWriter> EndOfRunWriters() { return kEndOfRunWriters; }
 
 void WriteMemoryMap(CompilerState& st) {
   WriteRawLine(st, ";" + std::string(70, '*'));
@@ -63,7 +68,7 @@ void WriteMemoryMap(CompilerState& st) {
     if (a > 0 && a % 16 == 0) WriteRawLine(st, "");
     line = "; " + HexText(a) + " = ";
     bool first = true;
-    for (const Operand* op : st.symbols.list) {
+    for (const Operand* op : st.Symbols.List) {
       std::string entry = EntryAt(*op, a);
       if (entry.empty()) continue;
       if (!first) line += ",  ";

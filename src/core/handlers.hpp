@@ -1,129 +1,136 @@
-// Every statement compiler that the keyword dispatch can call. Each takes the line from the
-// word table in the state and sets StatementHandled when it accepts the line.
+// Every statement compiler that the keyword dispatch can call, and the end-of-run writers. They
+// are declared here, in core, and defined in the rooms (program/, flow/, assign/, statements/),
+// so that the dispatch table and the driver name them without including a room. Each statement
+// compiler takes the line from the word table in the state and returns whether it took the
+// line; one that declines leaves the words as it found them.
 #pragma once
 
 #include "core/state.hpp"
 
 namespace vortel {
 
+// End of run: the main-level half of the task kernel, after TASKS INIT or TASKS RUN (nothing
+// when no task was declared).
+void WriteRunTasksRoutine(CompilerState& st);
+
 // Declarations and bodies.
-void CompileVarDeclaration(CompilerState& st);
-void CompilePinDeclaration(CompilerState& st);
-void CompileConDeclaration(CompilerState& st);
-void CompileWconDeclaration(CompilerState& st);
-void CompileFuncDeclaration(CompilerState& st);
-void CompileSubDeclaration(CompilerState& st);
-void BeginSubBody(CompilerState& st);
-void BeginFuncBody(CompilerState& st);
-void CompileEndSub(CompilerState& st);
-void CompileEndFunc(CompilerState& st);
-void CompileStackDeclaration(CompilerState& st);
-void CompileTaskDeclaration(CompilerState& st);
-void BeginTaskBody(CompilerState& st);
-void CompileEndTask(CompilerState& st);
-void CompileTasksStatement(CompilerState& st);
-void CompilePauseTicksStatement(CompilerState& st);
+bool CompileVarDeclaration(CompilerState& st);
+bool CompilePinDeclaration(CompilerState& st);
+bool CompileConDeclaration(CompilerState& st);
+bool CompileWconDeclaration(CompilerState& st);
+bool CompileFuncDeclaration(CompilerState& st);
+bool CompileSubDeclaration(CompilerState& st);
+bool BeginSubBody(CompilerState& st);
+bool BeginFuncBody(CompilerState& st);
+bool CompileEndSub(CompilerState& st);
+bool CompileEndFunc(CompilerState& st);
+bool CompileStackDeclaration(CompilerState& st);
+bool CompileTaskDeclaration(CompilerState& st);
+bool BeginTaskBody(CompilerState& st);
+bool CompileEndTask(CompilerState& st);
+bool CompileTasksStatement(CompilerState& st);
+bool CompilePauseTicksStatement(CompilerState& st);
 
 // Program-level statements.
-void BeginAsmBlock(CompilerState& st);
-void EndAsmBlock(CompilerState& st);
-void PassAsmLine(CompilerState& st);
-void CompileInterruptStatement(CompilerState& st);
-void CompileInterruptSub(CompilerState& st);
-void CompileReturnIntStatement(CompilerState& st);
-void CompileDeviceStatement(CompilerState& st);
-void CompileFreqStatement(CompilerState& st);
-void CompileProgramStatement(CompilerState& st);
-void CompileIncludeStatement(CompilerState& st);
-void CompileLoadStatement(CompilerState& st);
-void CompileEndStatement(CompilerState& st);
-void CompileGotoStatement(CompilerState& st);
-void CompileGosubStatement(CompilerState& st);
-void CompileReturnStatement(CompilerState& st);
-void CompileExitStatement(CompilerState& st);
-void CompileBankStatement(CompilerState& st);
-void CompileRemStatement(CompilerState& st);
-void CompileSleepStatement(CompilerState& st);
-void CompileResetWdtStatement(CompilerState& st);
-void CompileAddressStatement(CompilerState& st);
-void CompileIrcCalStatement(CompilerState& st);
-void CompileBreakStatement(CompilerState& st);
-void CompileWatchStatement(CompilerState& st);
-void CompileNopStatement(CompilerState& st);
+bool BeginAsmBlock(CompilerState& st);
+bool EndAsmBlock(CompilerState& st);
+bool PassAsmLine(CompilerState& st);
+bool CompileInterruptStatement(CompilerState& st);
+bool CompileInterruptSub(CompilerState& st);
+bool CompileReturnIntStatement(CompilerState& st);
+bool CompileDeviceStatement(CompilerState& st);
+bool CompileFreqStatement(CompilerState& st);
+bool CompileProgramStatement(CompilerState& st);
+bool CompileIncludeStatement(CompilerState& st);
+bool CompileLoadStatement(CompilerState& st);
+bool CompileEndStatement(CompilerState& st);
+bool CompileGotoStatement(CompilerState& st);
+bool CompileGosubStatement(CompilerState& st);
+bool CompileReturnStatement(CompilerState& st);
+bool CompileExitStatement(CompilerState& st);
+bool CompileBankStatement(CompilerState& st);
+bool CompileRemStatement(CompilerState& st);
+bool CompileSleepStatement(CompilerState& st);
+bool CompileResetWdtStatement(CompilerState& st);
+bool CompileAddressStatement(CompilerState& st);
+bool CompileIrcCalStatement(CompilerState& st);
+bool CompileBreakStatement(CompilerState& st);
+bool CompileWatchStatement(CompilerState& st);
+bool CompileNopStatement(CompilerState& st);
 
 // Assignment.
-void CompileLetStatement(CompilerState& st);
-void CompileIncStatement(CompilerState& st);
-void CompileDecStatement(CompilerState& st);
+bool CompileLetStatement(CompilerState& st);
+bool CompileIncStatement(CompilerState& st);
+bool CompileDecStatement(CompilerState& st);
 
 // Control flow.
-void CompileBranchStatement(CompilerState& st);
-void CompileOnStatement(CompilerState& st);
-void CompileIfStatement(CompilerState& st);
-void CompileElseStatement(CompilerState& st);
-void CompileElseIfStatement(CompilerState& st);
-void CompileEndIfStatement(CompilerState& st);
-void CompileDoStatement(CompilerState& st);
-void CompileLoopStatement(CompilerState& st);
-void CompileForStatement(CompilerState& st);
-void CompileNextStatement(CompilerState& st);
+bool CompileBranchStatement(CompilerState& st);
+bool CompileOnStatement(CompilerState& st);
+bool CompileIfStatement(CompilerState& st);
+bool CompileElseStatement(CompilerState& st);
+bool CompileElseIfStatement(CompilerState& st);
+bool CompileEndIfStatement(CompilerState& st);
+bool CompileDoStatement(CompilerState& st);
+bool CompileLoopStatement(CompilerState& st);
+bool CompileForStatement(CompilerState& st);
+bool CompileNextStatement(CompilerState& st);
 
 // Device and library statements.
-void CompileLookupStatement(CompilerState& st);
-void CompileLookdownStatement(CompilerState& st);
-void CompileGetStatement(CompilerState& st);
-void CompilePutStatement(CompilerState& st);
-void CompileStrStatement(CompilerState& st);
-void CompileHexStrStatement(CompilerState& st);
-void CompileValStatement(CompilerState& st);
-void CompileHexValStatement(CompilerState& st);
-void CompilePauseStatement(CompilerState& st);
-void CompilePauseUsStatement(CompilerState& st);
-void CompileHighStatement(CompilerState& st);
-void CompileLowStatement(CompilerState& st);
-void CompileToggleStatement(CompilerState& st);
-void CompileInputStatement(CompilerState& st);
-void CompileOutputStatement(CompilerState& st);
-void CompileReverseStatement(CompilerState& st);
-void CompileDataStatement(CompilerState& st);
-void CompileWdataStatement(CompilerState& st);
-void CompileReadStatement(CompilerState& st, int incForm);
-void CompileCdataStatement(CompilerState& st);
-void CompileCreadStatement(CompilerState& st, int incForm);
-void CompileRandomStatement(CompilerState& st);
-void CompileSeroutStatement(CompilerState& st);
-void CompileSerinStatement(CompilerState& st);
-void CompileShiftoutStatement(CompilerState& st);
-void CompileShiftinStatement(CompilerState& st);
-void CompileRctimeStatement(CompilerState& st);
-void CompileAnalogInStatement(CompilerState& st);
-void CompilePwmStatement(CompilerState& st);
-void CompilePulsinStatement(CompilerState& st);
-void CompilePulsoutStatement(CompilerState& st);
-void CompileCountStatement(CompilerState& st);
-void CompileFreqoutStatement(CompilerState& st);
-void CompileSoundStatement(CompilerState& st);
-void CompileDjnzStatement(CompilerState& st);
-void CompileIdStatement(CompilerState& st);
-void CompileSwapStatement(CompilerState& st);
-void CompileXoutStatement(CompilerState& st);
-void CompilePutBitStatement(CompilerState& st);
-void CompileGetBitStatement(CompilerState& st);
-void CompileI2cStartStatement(CompilerState& st);
-void CompileI2cStopStatement(CompilerState& st);
-void CompileI2cSendStatement(CompilerState& st);
-void CompileI2cRecvStatement(CompilerState& st);
-void CompileI2cSpeedStatement(CompilerState& st);
-void CompileOwResetStatement(CompilerState& st);
-void CompileOwRdBitStatement(CompilerState& st);
-void CompileOwRdByteStatement(CompilerState& st);
-void CompileOwWrBitStatement(CompilerState& st);
-void CompileOwWrByteStatement(CompilerState& st);
-void CompileTimerStatement(CompilerState& st, int timer);
-void CompileCompareStatement(CompilerState& st);
-void CompilePullupStatement(CompilerState& st);
-void CompileSchmittStatement(CompilerState& st);
-void CompileCmosStatement(CompilerState& st);
-void CompileTtlStatement(CompilerState& st);
+bool CompileLookupStatement(CompilerState& st);
+bool CompileLookdownStatement(CompilerState& st);
+bool CompileGetStatement(CompilerState& st);
+bool CompilePutStatement(CompilerState& st);
+bool CompileStrStatement(CompilerState& st);
+bool CompileHexStrStatement(CompilerState& st);
+bool CompileValStatement(CompilerState& st);
+bool CompileHexValStatement(CompilerState& st);
+bool CompilePauseStatement(CompilerState& st);
+bool CompilePauseUsStatement(CompilerState& st);
+bool CompileHighStatement(CompilerState& st);
+bool CompileLowStatement(CompilerState& st);
+bool CompileToggleStatement(CompilerState& st);
+bool CompileInputStatement(CompilerState& st);
+bool CompileOutputStatement(CompilerState& st);
+bool CompileReverseStatement(CompilerState& st);
+bool CompileDataStatement(CompilerState& st);
+bool CompileWdataStatement(CompilerState& st);
+bool CompileReadStatement(CompilerState& st, int incForm);
+bool CompileCdataStatement(CompilerState& st);
+bool CompileCreadStatement(CompilerState& st, int incForm);
+bool CompileRandomStatement(CompilerState& st);
+bool CompileSeroutStatement(CompilerState& st);
+bool CompileSerinStatement(CompilerState& st);
+bool CompileShiftoutStatement(CompilerState& st);
+bool CompileShiftinStatement(CompilerState& st);
+bool CompileRctimeStatement(CompilerState& st);
+bool CompileAnalogInStatement(CompilerState& st);
+bool CompilePwmStatement(CompilerState& st);
+bool CompilePulsinStatement(CompilerState& st);
+bool CompilePulsoutStatement(CompilerState& st);
+bool CompileCountStatement(CompilerState& st);
+bool CompileFreqoutStatement(CompilerState& st);
+bool CompileSoundStatement(CompilerState& st);
+bool CompileDjnzStatement(CompilerState& st);
+bool CompileIdStatement(CompilerState& st);
+bool CompileSwapStatement(CompilerState& st);
+bool CompileXoutStatement(CompilerState& st);
+bool CompilePutBitStatement(CompilerState& st);
+bool CompileGetBitStatement(CompilerState& st);
+bool CompileI2cStartStatement(CompilerState& st);
+bool CompileI2cStopStatement(CompilerState& st);
+bool CompileI2cSendStatement(CompilerState& st);
+bool CompileI2cRecvStatement(CompilerState& st);
+bool CompileI2cSpeedStatement(CompilerState& st);
+bool CompileOwResetStatement(CompilerState& st);
+bool CompileOwRdBitStatement(CompilerState& st);
+bool CompileOwRdByteStatement(CompilerState& st);
+bool CompileOwWrBitStatement(CompilerState& st);
+bool CompileOwWrByteStatement(CompilerState& st);
+bool CompileTimerStatement(CompilerState& st, int timer);
+bool CompileCompareStatement(CompilerState& st);
+bool CompilePullupStatement(CompilerState& st);
+bool CompileSchmittStatement(CompilerState& st);
+bool CompileCmosStatement(CompilerState& st);
+bool CompileTtlStatement(CompilerState& st);
 
 }  // namespace vortel

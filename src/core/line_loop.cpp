@@ -67,7 +67,7 @@ void DirectiveGate(CompilerState& st) {
   if (st.LineBuf.compare(p, 3, "'{$") != 0) return;
   std::size_t close = st.LineBuf.find('}');
   if (close == std::string::npos) {
-    ReportError(st, 9, 0);
+    ReportError(st, Err::kSyntaxError, 0);
     return;
   }
   st.LineBuf.resize(close + 1);
@@ -98,8 +98,8 @@ void AsmBlockLine(CompilerState& st) {
 
 void ReportOpenFor(CompilerState& st) {
   if (st.ForDepth() > 0) {
-    st.ParamText[1] = st.ForStack.front().ControlText;
-    ReportError(st, 22, 1);
+    st.ParamText[1] = st.Flow.ForStack.front().ControlText;
+    ReportError(st, Err::kForWithoutNext, 1);
   }
 }
 
@@ -112,12 +112,13 @@ void ReleaseLineOperands(CompilerState& st) {
       st.OperandOwned[i] = 0;
     }
   }
-  st.lineOperands.clear();
+  st.LineOperands.clear();
 }
 
 void EmitLabelLine(CompilerState& st, const std::string& trimmed) {
-  if (trimmed.find(' ') != std::string::npos) ReportError(st, 9, 0);
+  if (trimmed.find(' ') != std::string::npos) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, trimmed);
+  st.Flow.Unreachable = false;  // a jump can land here
   st.StatementHandled = true;
 }
 
@@ -148,7 +149,7 @@ void CompileLine(CompilerState& st) {
   BuildOperands(st);
   RewriteLine(st);
   DispatchLine(st);
-  if (!st.StatementHandled && st.ErrorLine != st.LineNo) ReportError(st, 16, 1);
+  if (!st.StatementHandled && st.ErrorLine != st.LineNo) ReportError(st, Err::kUnknownCommand, 1);
   if (!st.NoSourceComments) WriteRawLine(st, "");
   ReleaseLineOperands(st);
 }
@@ -167,7 +168,7 @@ void CompileLines(CompilerState& st, const std::string& fullPath, platform::Line
   st.CurrentSourceFile = fullPath;
 
   if (!opened) {
-    ReportErrorText(st, 38, fullPath);
+    ReportErrorText(st, Err::kCannotReadSourceFile, fullPath);
   } else {
     st.LineNo = 0;
     std::string line;
@@ -179,7 +180,7 @@ void CompileLines(CompilerState& st, const std::string& fullPath, platform::Line
       if (st.ConsoleMode == 0) {
         std::string number = std::to_string(st.LinesRead);
         if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');
-        st.console.Line(number + "  " + st.SourceLine);
+        st.Console.Line(number + "  " + st.SourceLine);
       }
       CompileLine(st);
     }
@@ -213,19 +214,22 @@ void CompileSourceText(CompilerState& st, const std::string& path, std::string t
 // ---------------------------------------------------------------------------------------------
 // ASM blocks and assembler lines
 
-void BeginAsmBlock(CompilerState& st) {
+bool BeginAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ASM");
   st.AsmBlock = true;
+  st.Flow.Unreachable = false;  // assembler lines may hold labels
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void EndAsmBlock(CompilerState& st) {
+bool EndAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ENDASM");
   st.AsmBlock = false;
   st.StatementHandled = true;
+  return st.StatementHandled;
 }
 
-void PassAsmLine(CompilerState& st) {
+bool PassAsmLine(CompilerState& st) {
   std::string work = st.SourceLine;
   work.erase(0, FirstNonBlank(work));
   std::size_t delim = std::string::npos;
@@ -272,8 +276,10 @@ void PassAsmLine(CompilerState& st) {
   std::size_t end = result.find_last_not_of(" \t");
   result.resize(end == std::string::npos ? 0 : end + 1);
   EmitLine(st, result);
+  st.Flow.Unreachable = false;  // an assembler line may be a label
   st.StatementHandled = true;
   st.LineBuf.clear();
+  return st.StatementHandled;
 }
 
 }  // namespace vortel

@@ -2,12 +2,12 @@
 
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -27,30 +27,12 @@ std::string Param(int n) { return "__PARAM" + IntText(n); }
 constexpr std::int32_t kStatusAddress = 0x03;
 constexpr std::int32_t kZeroBit = 2;
 
-// The operand of word i, or nullptr for a word that has none.
-const Operand* WordOperand(const CompilerState& st, int i) {
+// The operand of word i, or nullptr for a word that has none: a loader loads nothing for it.
+const Operand* OperandOrNull(const CompilerState& st, int i) {
   if (i < 0 || i > kCommentSlot) return nullptr;
   return st.Operands[static_cast<std::size_t>(i)];
 }
 
-const std::string& WordPrefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
-
-// The writing form and the size twin of a generator: the same code against a sink that writes
-// through EmitLine or one that only counts. (Of an overloaded name, only the generator's form
-// with a CodeSink matches the pointer.)
-template <typename... Args>
-int Written(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args...),
-            std::type_identity_t<Args>... args) {
-  CodeSink sink = CodeSink::Writing(st);
-  return generate(st, sink, args...);
-}
-
-template <typename... Args>
-int Counted(CompilerState& st, int (*generate)(CompilerState&, CodeSink&, Args...),
-            std::type_identity_t<Args>... args) {
-  CodeSink sink = CodeSink::Counting();
-  return generate(st, sink, args...);
-}
 
 // Points FSR at the operand's byte.
 void ElementAddress(CompilerState& st, CodeSink& sink, const Operand& op, bool restoreBefore) {
@@ -126,7 +108,7 @@ int EmitElementBytesLoad(CompilerState& st, CodeSink& sink, const Operand& op, s
   if (n > 0 && bytes > 0) {
     Prefix p = PrefixOf(prefix);
     if (p == Prefix::kInvalid) {
-      ReportError(st, 6, 0);
+      sink.Report(Err::kInvalidUnaryOperator, 0);
     } else {
       LoadBytesThroughFsr(sink, op, p, n, bytes);
     }
@@ -138,16 +120,6 @@ int EmitElementBytesLoad(CompilerState& st, CodeSink& sink, const Operand& op, s
 int EmitElementByteLoad(CompilerState& st, CodeSink& sink, const Operand& op, std::string_view prefix,
                         int n, bool restoreBefore, bool restoreAfter) {
   return EmitElementBytesLoad(st, sink, op, prefix, n, 1, restoreBefore, restoreAfter);
-}
-
-int EmitElementByteLoad(CompilerState& st, const Operand& op, std::string_view prefix, int n,
-                        bool restoreBefore, bool restoreAfter) {
-  return Written(st, EmitElementByteLoad, op, prefix, n, restoreBefore, restoreAfter);
-}
-
-int ElementByteLoadSize(CompilerState& st, const Operand& op, std::string_view prefix, int n,
-                        bool restoreBefore, bool restoreAfter) {
-  return Counted(st, EmitElementByteLoad, op, prefix, n, restoreBefore, restoreAfter);
 }
 
 int EmitElementWordLoad(CompilerState& st, CodeSink& sink, const Operand& op, std::string_view prefix,
@@ -182,22 +154,12 @@ int EmitElementWordLoad(CompilerState& st, CodeSink& sink, const Operand& op, st
         sink.Line("  NOT " + high);
         break;
       case Prefix::kInvalid:
-        ReportError(st, 6, 0);
+        sink.Report(Err::kInvalidUnaryOperator, 0);
         break;
     }
   }
   if (restoreAfter) RestoreBank(st, sink);
   return sink.Words() - start;
-}
-
-int EmitElementWordLoad(CompilerState& st, const Operand& op, std::string_view prefix, int n,
-                        bool restoreBefore, bool restoreAfter) {
-  return Written(st, EmitElementWordLoad, op, prefix, n, restoreBefore, restoreAfter);
-}
-
-int ElementWordLoadSize(CompilerState& st, const Operand& op, std::string_view prefix, int n,
-                        bool restoreBefore, bool restoreAfter) {
-  return Counted(st, EmitElementWordLoad, op, prefix, n, restoreBefore, restoreAfter);
 }
 
 int EmitElementStore(CompilerState& st, CodeSink& sink, const Operand& op, int n, bool restoreBefore,
@@ -209,46 +171,22 @@ int EmitElementStore(CompilerState& st, CodeSink& sink, const Operand& op, int n
   return sink.Words() - start;
 }
 
-int EmitElementStore(CompilerState& st, const Operand& op, int n, bool restoreBefore, bool restoreAfter) {
-  return Written(st, EmitElementStore, op, n, restoreBefore, restoreAfter);
-}
-
-int ElementStoreSize(CompilerState& st, const Operand& op, int n, bool restoreBefore, bool restoreAfter) {
-  return Counted(st, EmitElementStore, op, n, restoreBefore, restoreAfter);
-}
-
 // --- Element emitters by word index -----------------------------------------------------------
 
 int LoadElementByte(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   return EmitElementByteLoad(st, sink, *op, WordPrefix(st, i), n, restoreBefore, restoreAfter);
 }
 
-int LoadElementByte(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
-  return Written(st, LoadElementByte, i, n, restoreBefore, restoreAfter);
-}
-
-int CountElementLoadWords(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
-  return Counted(st, LoadElementByte, i, n, restoreBefore, restoreAfter);
-}
-
 int LoadElementWord(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   return EmitElementWordLoad(st, sink, *op, WordPrefix(st, i), n, restoreBefore, restoreAfter);
 }
 
-int LoadElementWord(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
-  return Written(st, LoadElementWord, i, n, restoreBefore, restoreAfter);
-}
-
-int CountElementWordLoadWords(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
-  return Counted(st, LoadElementWord, i, n, restoreBefore, restoreAfter);
-}
-
 int StoreElement(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBefore, bool restoreAfter) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   std::uint8_t kind = OperandKind(*op);
   if (kind == kArray || kind == kArrayBit) return EmitElementStore(st, sink, *op, n, restoreBefore, restoreAfter);
@@ -268,25 +206,17 @@ int StoreElement(CompilerState& st, CodeSink& sink, int i, int n, bool restoreBe
   return sink.Words() - start;
 }
 
-int StoreElement(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
-  return Written(st, StoreElement, i, n, restoreBefore, restoreAfter);
-}
-
-int StoreElementSize(CompilerState& st, int i, int n, bool restoreBefore, bool restoreAfter) {
-  return Counted(st, StoreElement, i, n, restoreBefore, restoreAfter);
-}
-
 // --- Plain operands -------------------------------------------------------------------------
 
 int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   int start = sink.Words();
   const std::string& t = op->OperandText();
   std::string r = Param(n);
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    sink.Report(Err::kInvalidUnaryOperator, i);
     return 0;
   }
   if (p == Prefix::kNone) {
@@ -301,7 +231,7 @@ int LoadByteVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
 }
 
 bool IsWorkRegisterWord(const CompilerState& st, int i) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   return op != nullptr && OperandKind(*op) == kByteVar && EqualsUpper(op->OperandText(), "W");
 }
 
@@ -309,16 +239,8 @@ bool IsZeroFlag(const Operand& op) {
   return OperandKind(op) == kBitVar && op.OperandAddress() == kStatusAddress && op.BitNumber() == kZeroBit;
 }
 
-int LoadByteVarToParam(CompilerState& st, int i, int n) {
-  return Written(st, LoadByteVarToParam, i, n);
-}
-
-int LoadByteVarToParamSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadByteVarToParam, i, n);
-}
-
 int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   int start = sink.Words();
   const std::string& t = op->OperandText();
@@ -326,7 +248,7 @@ int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
   std::string high = Param(n + 1);
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    sink.Report(Err::kInvalidUnaryOperator, i);
     return 0;
   }
   if (p == Prefix::kNone && t == "__WPARAM" + IntText(n) + IntText(n + 1)) return 0;
@@ -355,23 +277,15 @@ int LoadWordVarToParams(CompilerState& st, CodeSink& sink, int i, int n) {
   return sink.Words() - start;
 }
 
-int LoadWordVarToParams(CompilerState& st, int i, int n) {
-  return Written(st, LoadWordVarToParams, i, n);
-}
-
-int LoadWordVarToParamsSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadWordVarToParams, i, n);
-}
-
 int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   int start = sink.Words();
   const std::string& t = op->OperandText();
   std::string r = Param(n);
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    sink.Report(Err::kInvalidUnaryOperator, i);
     return 0;
   }
   const Operand* reg = FindSymbol(st, r);
@@ -398,11 +312,11 @@ int LoadBitVarToParam(CompilerState& st, CodeSink& sink, int i, int n) {
 // The bit of an element or a local: FSR points at its byte, the register becomes 0 or 1 (with
 // "~" the inverted bit, with "-" 0 or $FF), then the bank is selected again.
 int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   Prefix p = PrefixOf(WordPrefix(st, i));
   if (p == Prefix::kInvalid) {
-    ReportError(st, 6, i);
+    sink.Report(Err::kInvalidUnaryOperator, i);
     return 0;
   }
   int start = sink.Words();
@@ -415,20 +329,8 @@ int LoadArrayBitToParam(CompilerState& st, CodeSink& sink, int i, int n) {
   return sink.Words() - start;
 }
 
-int LoadArrayBitToParam(CompilerState& st, int i, int n) { return Written(st, LoadArrayBitToParam, i, n); }
-
-int LoadArrayBitToParamSize(CompilerState& st, int i, int n) { return Counted(st, LoadArrayBitToParam, i, n); }
-
-int LoadBitVarToParam(CompilerState& st, int i, int n) {
-  return Written(st, LoadBitVarToParam, i, n);
-}
-
-int LoadBitVarToParamSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadBitVarToParam, i, n);
-}
-
 int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   const std::string& t = op->OperandText();
   std::string r = Param(n);
@@ -438,24 +340,16 @@ int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n) {
     case Prefix::kNegate: return sink.Line("  MOV " + r + ",#-" + t);
     case Prefix::kInvalid: break;
   }
-  ReportError(st, 6, i);
+  sink.Report(Err::kInvalidUnaryOperator, i);
   return 0;
-}
-
-int LoadConstantParam(CompilerState& st, int i, int n) {
-  return Written(st, LoadConstantParam, i, n);
-}
-
-int LoadConstantParamSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadConstantParam, i, n);
 }
 
 namespace {
 
 // The literal lines of a constant as 16 bits, low byte into n and high byte into n + 1, with
 // its prefix applied to both; nothing after error 6 for an invalid prefix.
-std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerState& st, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerState& st, CodeSink& sink, int i, int n) {
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return std::nullopt;
   const std::string& t = op->OperandText();
   std::string low = "  MOV " + Param(n) + ",#";
@@ -474,7 +368,7 @@ std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerSta
       high += "(-" + t + ") >> 8";
       break;
     case Prefix::kInvalid:
-      ReportError(st, 6, i);
+      sink.Report(Err::kInvalidUnaryOperator, i);
       return std::nullopt;
   }
   return std::make_pair(low, high);
@@ -483,7 +377,7 @@ std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerSta
 }  // namespace
 
 int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n) {
-  std::optional<std::pair<std::string, std::string>> lines = WordConstantLines(st, i, n);
+  std::optional<std::pair<std::string, std::string>> lines = WordConstantLines(st, sink, i, n);
   if (!lines) return 0;
   int start = sink.Words();
   sink.Line(lines->first);
@@ -492,27 +386,19 @@ int LoadWordConstantParams(CompilerState& st, CodeSink& sink, int i, int n) {
 }
 
 int LoadConstantLowByteParam(CompilerState& st, CodeSink& sink, int i, int n) {
-  std::optional<std::pair<std::string, std::string>> lines = WordConstantLines(st, i, n);
+  std::optional<std::pair<std::string, std::string>> lines = WordConstantLines(st, sink, i, n);
   return lines ? sink.Line(lines->first) : 0;
 }
 
-int LoadWordConstantParams(CompilerState& st, int i, int n) {
-  return Written(st, LoadWordConstantParams, i, n);
-}
-
-int LoadWordConstantParamsSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadWordConstantParams, i, n);
-}
-
 int LoadFractionParams(CompilerState& st, CodeSink& sink, int i, int n) {
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op == nullptr) return 0;
   auto bits = static_cast<std::uint32_t>(op->OperandValue());
   switch (PrefixOf(WordPrefix(st, i))) {
     case Prefix::kNone: break;
     case Prefix::kComplement: bits = ~bits; break;
     case Prefix::kNegate: bits ^= 0x80000000u; break;  // the sign bit
-    case Prefix::kInvalid: ReportError(st, 6, i); return 0;
+    case Prefix::kInvalid: sink.Report(Err::kInvalidUnaryOperator, i); return 0;
   }
   int start = sink.Words();
   for (int b = 0; b < 4; ++b) {
@@ -520,14 +406,6 @@ int LoadFractionParams(CompilerState& st, CodeSink& sink, int i, int n) {
     sink.Line("  MOV " + Param(n + b) + ",#" + HexText(byte));
   }
   return sink.Words() - start;
-}
-
-int LoadFractionParams(CompilerState& st, int i, int n) {
-  return Written(st, LoadFractionParams, i, n);
-}
-
-int LoadFractionParamsSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadFractionParams, i, n);
 }
 
 bool IsTextWord(const CompilerState& st, int i) {
@@ -549,35 +427,19 @@ int LoadTextAddressParams(CompilerState& st, CodeSink& sink, int i, int n) {
   return sink.Words() - start;
 }
 
-int LoadTextAddressParams(CompilerState& st, int i, int n) {
-  return Written(st, LoadTextAddressParams, i, n);
-}
-
-int LoadTextAddressParamsSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadTextAddressParams, i, n);
-}
-
 int LoadSymbolValueParams(CompilerState& st, CodeSink& sink, int i, int n) {
   if (i < 0 || i > kCommentSlot) return 0;
   const std::string& word = st.ParamText[static_cast<std::size_t>(i)];
   // A mode register's name is the compiler's own, no symbol the assembler could take as a value.
-  const Operand* op = WordOperand(st, i);
+  const Operand* op = OperandOrNull(st, i);
   if (op != nullptr && OperandKind(*op) == kModeRegister) {
-    ReportError(st, 8, i);
+    sink.Report(Err::kInvalidParameter, i);
     return 0;
   }
   int start = sink.Words();
   sink.Line("  MOV " + Param(n) + ",#" + word + " & $FF");
   sink.Line("  MOV " + Param(n + 1) + ",#" + word + " >> 8");
   return sink.Words() - start;
-}
-
-int LoadSymbolValueParams(CompilerState& st, int i, int n) {
-  return Written(st, LoadSymbolValueParams, i, n);
-}
-
-int LoadSymbolValueParamsSize(CompilerState& st, int i, int n) {
-  return Counted(st, LoadSymbolValueParams, i, n);
 }
 
 }  // namespace vortel

@@ -14,44 +14,8 @@
 namespace vortel {
 
 Operand* NewLineOperand(CompilerState& st) {
-  st.lineOperands.push_back(std::make_unique<Operand>());
-  return st.lineOperands.back().get();
-}
-
-void RemoveWord(CompilerState& st, int j) {
-  if (j < 1 || j > st.ParamCount) return;
-  for (int k = j; k < st.ParamCount; ++k) {
-    auto a = static_cast<std::size_t>(k);
-    st.ParamText[a] = std::move(st.ParamText[a + 1]);
-    st.ParamPrefix[a] = std::move(st.ParamPrefix[a + 1]);
-    st.Operands[a] = st.Operands[a + 1];
-    st.OperandOwned[a] = st.OperandOwned[a + 1];
-  }
-  auto last = static_cast<std::size_t>(st.ParamCount);
-  st.ParamText[last].clear();
-  st.ParamPrefix[last].clear();
-  st.Operands[last] = st.Temp;
-  st.OperandOwned[last] = 0;
-  --st.ParamCount;
-}
-
-void InsertWord(CompilerState& st, int j, const std::string& text) {
-  if (j < 1) return;
-  int count = std::min(st.ParamCount + 1, kMaxWords);
-  for (int k = count; k > j; --k) {
-    auto a = static_cast<std::size_t>(k);
-    st.ParamText[a] = st.ParamText[a - 1];
-    st.ParamPrefix[a] = st.ParamPrefix[a - 1];
-    st.Operands[a] = st.Operands[a - 1];
-    st.OperandOwned[a] = st.OperandOwned[a - 1];
-  }
-  if (j > kMaxWords) return;
-  auto a = static_cast<std::size_t>(j);
-  st.ParamText[a] = text;
-  st.ParamPrefix[a].clear();
-  st.Operands[a] = st.Temp;
-  st.OperandOwned[a] = 0;
-  st.ParamCount = count;
+  st.LineOperands.push_back(std::make_unique<Operand>());
+  return st.LineOperands.back().get();
 }
 
 std::int32_t ParseIntegerWord(const std::string& text) {
@@ -183,7 +147,7 @@ void BuildOne(CompilerState& st, int i) {
     std::int32_t bits = 0;
     if (!ParseFraction(text, bits)) {
       bits = 0;
-      ReportError(st, 8, i);
+      ReportError(st, Err::kInvalidParameter, i);
     }
     Operand* op = NewLineOperand(st);
     InitFloatConstant(*op, text, bits, 0);

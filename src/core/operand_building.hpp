@@ -8,17 +8,12 @@
 #include <string>
 
 #include "core/state.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
 // Makes an operand owned by the current line (released at the line's end).
 Operand* NewLineOperand(CompilerState& st);
-// Removes word j: the later words move down one place with their text, prefix, operand and
-// owned flag.
-void RemoveWord(CompilerState& st, int j);
-// Inserts an empty word (placeholder operand, no prefix, not owned) at position j. A word pushed
-// past 127 is dropped; the comment slot is never written.
-void InsertWord(CompilerState& st, int j, const std::string& text);
 
 // Reads a number the way source words are read: decimal, or hexadecimal after "$" or "0x",
 // up to the first character that does not belong to it; 32 bits, wrapping.

@@ -1,5 +1,7 @@
 #include "core/operand_folds.hpp"
 
+#include "core/words.hpp"
+
 #include "core/operand_building.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
@@ -8,13 +10,9 @@ namespace vortel {
 
 namespace {
 
-const std::string& Text(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
+const std::string& Text(const CompilerState& st, int i) { return WordText(st, i); }
 
-const Operand& Op(const CompilerState& st, int i) {
-  static const Operand kNone;  // immutable stand-in for an empty slot
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  return op != nullptr ? *op : kNone;
-}
+const Operand& Op(const CompilerState& st, int i) { return WordOperand(st, i); }
 
 void Replace(CompilerState& st, int i, Operand* op) {
   st.Operands[static_cast<std::size_t>(i)] = op;
@@ -35,7 +33,7 @@ void FoldAddresses(CompilerState& st) {
         InitConstant(*made, x.OperandText(), x.OperandAddress(), 0);
         break;
       case kArray:
-        if (ArrayIndexOperand(x) != nullptr) ReportError(st, 4, i + 1);
+        if (ArrayIndexOperand(x) != nullptr) ReportError(st, Err::kConstantExpected, i + 1);
         InitConstant(*made, x.OperandText(), x.OperandAddress(), 0);
         if (x.OperandIsLocal() != 0) made->stackRelative = 1;
         break;
@@ -103,7 +101,7 @@ void FoldElements(CompilerState& st) {
         RemoveWord(st, i);
         RemoveWord(st, i);
       } else {
-        ReportError(st, 9, 0);
+        ReportError(st, Err::kSyntaxError, 0);
       }
       i += 1;
       continue;
@@ -117,14 +115,14 @@ void FoldElements(CompilerState& st) {
       const bool prefixedIndex = x.kind == kConstant && IntegerConstantValue(st, i + 1) != x.OperandValue();
       if (a.kind == kConstant && x.kind == kConstant) {
         std::int32_t count = a.OperandElementCount() == 2 ? 2 : 0;
-        if (prefixedIndex || !(x.OperandValue() < count)) ReportError(st, 8, i + 1);
+        if (prefixedIndex || !(x.OperandValue() < count)) ReportError(st, Err::kInvalidParameter, i + 1);
         element = ConstantIndexElement(st, a, x);
       } else if (a.kind == kConstant && x.kind == kWordVar) {
-        ReportError(st, 8, i + 1);
+        ReportError(st, Err::kInvalidParameter, i + 1);
       } else if ((a.kind == kConstant || a.kind == kArray) && x.kind == kByteVar) {
         element = RunTimeIndexElement(st, a, xp);
       } else if (a.kind == kArray && x.kind == kConstant) {
-        if (prefixedIndex) ReportError(st, 8, i + 1);
+        if (prefixedIndex) ReportError(st, Err::kInvalidParameter, i + 1);
         element = ConstantIndexElement(st, a, x);
       }
       if (element != nullptr) {
@@ -156,13 +154,13 @@ void FoldBits(CompilerState& st) {
     Operand* made = nullptr;
     if (a.kind == kByteVar && EqualsUpper(a.OperandText(), "W")) {
       // The chip has no bit operations on W.
-      ReportError(st, 7, i - 1);
+      ReportError(st, Err::kInvalidRegisterOperation, i - 1);
     } else if (a.kind == kByteVar) {
       if (xConst && bit >= 0 && bit <= 7) {
         made = NewLineOperand(st);
         InitBitVar(*made, Text(st, i - 1) + "." + Text(st, i + 1), a.OperandText(), a.OperandAddress(), bit);
       } else {
-        ReportError(st, 18, i + 1);
+        ReportError(st, Err::kValueNotZeroToSeven, i + 1);
       }
     } else if (a.kind == kArray) {
       if (xConst && bit >= 0 && bit <= 7) {
@@ -183,7 +181,7 @@ void FoldBits(CompilerState& st) {
                      a.OperandAddress() + 1, bit - 8);
         }
       } else {
-        ReportError(st, 18, i + 1);
+        ReportError(st, Err::kValueNotZeroToSeven, i + 1);
       }
     }
     if (made == nullptr) {

@@ -1,6 +1,7 @@
 #include "core/output.hpp"
 
 #include "core/program_words.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -66,12 +67,6 @@ std::string TwoColumns(int n) {
   return s;
 }
 
-const std::string& WordText(const CompilerState& st, int wordIndex) {
-  static const std::string kEmpty;
-  if (wordIndex < 0 || wordIndex > kCommentSlot) return kEmpty;
-  return st.ParamText[static_cast<std::size_t>(wordIndex)];
-}
-
 // Writes one report to the three places. quoted is the word or free text; hasQuote says
 // whether one is shown; oneBlank selects the free-text spacing before " ; ".
 void Report(CompilerState& st, bool warning, int number, bool hasQuote, std::string_view quoted,
@@ -104,8 +99,8 @@ void Report(CompilerState& st, bool warning, int number, bool hasQuote, std::str
   st.ErrFile.WriteLine(errLine);
 
   if (st.ConsoleMode == 0) {
-    st.console.Line((warning ? " WARNING " : " ERROR ") + fields);
-    if (st.PauseAtEnd) st.console.WaitForEnter();
+    st.Console.Line((warning ? " WARNING " : " ERROR ") + fields);
+    if (st.PauseAtEnd) st.Console.WaitForEnter();
   }
 }
 
@@ -146,27 +141,31 @@ void EmitLine(CompilerState& st, std::string_view text) {
 
 void WriteRawLine(CompilerState& st, std::string_view text) { st.OutFile.WriteLine(text); }
 
-void ReportError(CompilerState& st, int errorNo, int wordIndex) {
-  Report(st, false, errorNo, wordIndex != 0, WordText(st, wordIndex), false);
+void ReportError(CompilerState& st, Err error, int wordIndex) {
+  Report(st, false, static_cast<int>(error), wordIndex != 0, WordText(st, wordIndex), false);
 }
 
 bool RefuseCommaForName(CompilerState& st, int wordIndex) {
   if (st.ParamText[static_cast<std::size_t>(wordIndex)] != ",") return false;
-  ReportError(st, 9, 0);
+  ReportError(st, Err::kSyntaxError, 0);
   st.StatementHandled = true;
   return true;
 }
 
-void ReportErrorText(CompilerState& st, int errorNo, std::string_view text) {
-  Report(st, false, errorNo, true, text, true);
+void ReportErrorText(CompilerState& st, Err error, std::string_view text) {
+  Report(st, false, static_cast<int>(error), true, text, true);
 }
 
-void ReportWarning(CompilerState& st, int warningNo, int wordIndex) {
-  Report(st, true, warningNo, wordIndex != 0, WordText(st, wordIndex), false);
+void ReportWarning(CompilerState& st, Warn warning, int wordIndex) {
+  Report(st, true, static_cast<int>(warning), wordIndex != 0, WordText(st, wordIndex), false);
 }
 
-void ReportWarningText(CompilerState& st, int warningNo, std::string_view text) {
-  Report(st, true, warningNo, true, text, false);
+void ReportWarningText(CompilerState& st, Warn warning, std::string_view text) {
+  Report(st, true, static_cast<int>(warning), true, text, false);
+}
+
+void CodeSink::Report(Err error, int wordIndex) {
+  if (st_ != nullptr) ReportError(*st_, error, wordIndex);
 }
 
 int CodeSink::Line(std::string_view text) {

@@ -30,15 +30,22 @@ inline constexpr int kMaxLoadDepth = 32;
 inline constexpr int kMaxLoadsPerRun = 1024;
 inline constexpr int kMaxExitLabels = 127;
 
+// The chip the program is for; the SX28L compiles as the SX28. The small chips (SX18, SX20,
+// SX28) bank RAM with BANK and cannot change an interrupt's return context; the big ones (SX48,
+// SX52) bank through FSR.
+enum class DeviceKind : std::uint8_t { kSX18 = 0, kSX20 = 1, kSX28 = 2, kSX48 = 3, kSX52 = 4 };
+constexpr bool IsSmallDevice(DeviceKind k) { return k < DeviceKind::kSX48; }
+constexpr bool IsBigDevice(DeviceKind k) { return !IsSmallDevice(k); }
+
 // The symbols, the device and the RAM that is still free.
 struct SymbolTable {
-  std::uint8_t DeviceKind = 0;  // 0 SX18, 1 SX20, 2 SX28/SX28L, 3 SX48, 4 SX52
+  DeviceKind Device = DeviceKind::kSX18;
   // Every symbol ever made stays alive to the end of the run, so state that still points at a
   // symbol dropped at a body's end never dangles.
-  std::vector<std::unique_ptr<Operand>> storage;
-  std::vector<Operand*> list;  // the symbols in declaration order; SymbolCount = list.size()
-  // Upper-cased full name -> positions in list, newest last.
-  std::unordered_map<std::string, std::vector<int>> index;
+  std::vector<std::unique_ptr<Operand>> Storage;
+  std::vector<Operand*> List;  // the symbols in declaration order; SymbolCount = List.size()
+  // Upper-cased full name -> positions in List, newest last.
+  std::unordered_map<std::string, std::vector<int>> Index;
   int SavedSymbolCount = 0;
   Operand* CurrentBank = nullptr;
   std::array<std::uint8_t, 256> RamFree{};
@@ -48,7 +55,7 @@ struct SymbolTable {
   std::int32_t LocalBitsOffset = 0;
   std::int32_t LocalBitIndex = 0;
 
-  int SymbolCount() const { return static_cast<int>(list.size()); }
+  int SymbolCount() const { return static_cast<int>(List.size()); }
 };
 
 struct TextSubstitution {
@@ -88,12 +95,48 @@ struct ForRecord {
   std::string LabelSuffix{};  // "_" + name + "_" + loop number, the tail of both loop labels
 };
 
+// --- State owned by the rooms. Each room reads and writes only its own part (and the shared
+// parts above); a new statement adds its fields to its room's part, not to CompilerState. ---
+
+// program/: the SUB, FUNC, TASK or interrupt body that is open.
+struct BodyState {
+  bool InSub = false;           // a SUB, FUNC, TASK or interrupt body is open
+  bool InFunc = false;
+  bool InTask = false;
+  bool InInterruptSub = false;
+  bool ReturnSeen = false;      // a RETURN (or RETURNINT) was compiled in the open body
+  std::int32_t LocalBytes = 0;  // stack bytes the open body's locals take
+  std::uint8_t FuncTypeByte = 0;
+  std::int32_t StackSize = 0;
+  bool StackDeclared = false;
+};
+
+// program/: the task kernel.
+struct TaskState {
+  bool TasksDeclared = false;
+  std::int32_t TaskSlots = 0;
+  bool TasksInitDone = false;
+  std::int32_t TaskInterval = 0;
+};
+
+// flow/: where control can go. The open loops sit on ExitLabels, innermost last: the stack that
+// IF, DO, FOR and the bodies will share as one entry per open block (its kind, its labels,
+// whether its exit label was used).
+struct FlowState {
+  // Set after an unconditional jump or return, cleared at a label (or any line a jump can
+  // reach): the end of a body needs its own return only while this is false.
+  bool Unreachable = false;
+  std::vector<ExitLabel> ExitLabels;  // ExitLabelDepth = ExitLabels.size()
+  std::vector<ForRecord> ForStack;    // ForDepth = ForStack.size()
+  std::int32_t ForLabelCounter = 0;   // the number of the last FOR loop opened
+};
+
 // The six configuration bytes of each port in PortConfig, in their order.
 enum PortByte : std::uint8_t { kTris = 0, kPullUp = 1, kLevel = 2, kSchmitt = 3, kWakeEnable = 4, kWakeEdge = 5 };
 
 struct CompilerState {
   CompilerState() = default;
-  explicit CompilerState(bool captureConsole) : console(captureConsole) {}
+  explicit CompilerState(bool captureConsole) : Console(captureConsole) {}
   CompilerState(const CompilerState&) = delete;
   CompilerState& operator=(const CompilerState&) = delete;
 
@@ -108,7 +151,7 @@ struct CompilerState {
   std::string StartFolder;       // current folder when the run began
   platform::TextWriter OutFile;
   platform::TextWriter ErrFile;
-  platform::Console console;
+  platform::Console Console;
 
   // --- counters and the current line ---
   std::int32_t LineNo = 0;
@@ -133,11 +176,11 @@ struct CompilerState {
   std::array<Operand*, 129> Operands{};
   std::array<std::uint8_t, 129> OperandOwned{};
   // Operands made for the current line; released together at its end.
-  std::vector<std::unique_ptr<Operand>> lineOperands;
+  std::vector<std::unique_ptr<Operand>> LineOperands;
   Operand* Temp = nullptr;  // the current file's placeholder for unknown words
 
   // --- symbols and name tables ---
-  SymbolTable symbols;
+  SymbolTable Symbols;
   std::vector<TextSubstitution> TextSubstitutions;
   std::vector<SubEntry> SubTable;        // SubCount = SubTable.size()
   std::vector<TaskEntry> TaskTable;      // TaskCount = TaskTable.size()
@@ -157,7 +200,6 @@ struct CompilerState {
   bool FreqSet = false;
   std::int64_t ClockFreq = 0;
   bool InternalOscUsed = false;
-  double I2CSpeed = 1.0;
   // Device profiles: the bank constant that each DEVICE line makes for symbols.CurrentBank. It
   // is no symbol; it lives here to the end of the run, so CurrentBank never dangles, not even
   // after a second DEVICE line.
@@ -176,39 +218,15 @@ struct CompilerState {
   bool NoIntSave = false;
   std::int32_t IntOption = 0;
   std::int32_t IntCount = 0;
-  bool InInterruptSub = false;
-  bool ReturnSeen = false;
-  bool InSub = false;
-  bool InFunc = false;
-  bool InTask = false;
-  std::int32_t LocalBytes = 0;
-  std::int32_t StackSize = 0;
-  bool StackDeclared = false;
-  std::uint8_t FuncTypeByte = 0;
-  std::int32_t TimeOutLabelCounter = 0;
-  // --- SUB and FUNC bodies ---
-  // LinesGenerated right after the last RETURN: when ENDFUNC finds it unchanged, that RETURN
-  // ended the body and no return of its own is needed; otherwise the end can be reached.
-  std::int32_t LinesAtLastReturn = -1;
 
-  // --- tasks ---
-  bool TasksDeclared = false;
-  std::int32_t TaskSlots = 0;
-  bool TasksInitDone = false;
-  std::int32_t TaskInterval = 0;
+  // --- the rooms' own parts ---
+  BodyState Body;
+  TaskState Tasks;
+  FlowState Flow;
 
-  // --- control flow ---
-  std::vector<ExitLabel> ExitLabels;  // ExitLabelDepth = ExitLabels.size()
-  std::vector<ForRecord> ForStack;    // ForDepth = ForStack.size()
-  std::int32_t ForLabelCounter = 0;
-  std::int32_t IfDepth = 0;
-  std::int32_t IfLabelCounter = 0;
-  std::int32_t DoDepth = 0;
-  std::int32_t DoLabelCounter = 0;
-
-  int ForDepth() const { return static_cast<int>(ForStack.size()); }
-  bool IsSmallDevice() const { return symbols.DeviceKind < 3; }
-  bool IsBigDevice() const { return symbols.DeviceKind == 3 || symbols.DeviceKind == 4; }
+  int ForDepth() const { return static_cast<int>(Flow.ForStack.size()); }
+  bool IsSmallDevice() const { return vortel::IsSmallDevice(Symbols.Device); }
+  bool IsBigDevice() const { return vortel::IsBigDevice(Symbols.Device); }
 };
 
 }  // namespace vortel

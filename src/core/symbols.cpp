@@ -5,15 +5,13 @@
 
 namespace vortel {
 
-bool IsSmallDevice(const CompilerState& st) { return st.IsSmallDevice(); }
-bool IsBigDevice(const CompilerState& st) { return st.IsBigDevice(); }
 
 bool IsPortAddress(const CompilerState& st, std::int32_t address) {
-  switch (st.symbols.DeviceKind) {
-    case 0:
-    case 1:
+  switch (st.Symbols.Device) {
+    case DeviceKind::kSX18:
+    case DeviceKind::kSX20:
       return address == 5 || address == 6;
-    case 2:
+    case DeviceKind::kSX28:
       return address >= 5 && address <= 7;
     default:
       return address >= 5 && address <= 9;
@@ -22,9 +20,9 @@ bool IsPortAddress(const CompilerState& st, std::int32_t address) {
 
 Operand* FindSymbol(const CompilerState& st, std::string_view name) {
   std::string key = Cut(UpperCaseText(name), 32);
-  auto it = st.symbols.index.find(key);
-  if (it == st.symbols.index.end() || it->second.empty()) return nullptr;
-  return st.symbols.list[static_cast<std::size_t>(it->second.back())];
+  auto it = st.Symbols.Index.find(key);
+  if (it == st.Symbols.Index.end() || it->second.empty()) return nullptr;
+  return st.Symbols.List[static_cast<std::size_t>(it->second.back())];
 }
 
 namespace {
@@ -32,24 +30,24 @@ namespace {
 // Appends a new symbol, or reports why it cannot be added.
 Operand* Append(CompilerState& st, const std::string& name, bool duplicate) {
   if (duplicate) {
-    ReportErrorText(st, 2, name);
+    ReportErrorText(st, Err::kDuplicateVariableName, name);
     return nullptr;
   }
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   if (t.SymbolCount() >= kMaxSymbols) {
-    ReportError(st, 3, 0);
+    ReportError(st, Err::kVariableExceedsRam, 0);
     return nullptr;
   }
-  t.storage.push_back(std::make_unique<Operand>());
-  Operand* op = t.storage.back().get();
-  t.list.push_back(op);
+  t.Storage.push_back(std::make_unique<Operand>());
+  Operand* op = t.Storage.back().get();
+  t.List.push_back(op);
   return op;
 }
 
 // Enters a finished symbol in the name index.
 Operand* Index(CompilerState& st, Operand* op) {
   if (op != nullptr) {
-    st.symbols.index[UpperCaseText(op->OperandSymbolName())].push_back(st.symbols.SymbolCount() - 1);
+    st.Symbols.Index[UpperCaseText(op->OperandSymbolName())].push_back(st.Symbols.SymbolCount() - 1);
   }
   return op;
 }
@@ -157,20 +155,20 @@ Operand* AddLocalFloatConstSymbol(CompilerState& st, const std::string& name, st
   return Index(st, op);
 }
 
-void SaveSymbolCount(CompilerState& st) { st.symbols.SavedSymbolCount = st.symbols.SymbolCount(); }
+void SaveSymbolCount(CompilerState& st) { st.Symbols.SavedSymbolCount = st.Symbols.SymbolCount(); }
 
 void DropLocalSymbols(CompilerState& st) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   int keep = t.SavedSymbolCount;
   if (keep < 0) keep = 0;
   while (t.SymbolCount() > keep) {
-    Operand* op = t.list.back();
-    auto it = t.index.find(UpperCaseText(op->OperandSymbolName()));
-    if (it != t.index.end()) {
+    Operand* op = t.List.back();
+    auto it = t.Index.find(UpperCaseText(op->OperandSymbolName()));
+    if (it != t.Index.end()) {
       if (!it->second.empty()) it->second.pop_back();
-      if (it->second.empty()) t.index.erase(it);
+      if (it->second.empty()) t.Index.erase(it);
     }
-    t.list.pop_back();
+    t.List.pop_back();
   }
 }
 
@@ -243,7 +241,7 @@ bool Fail(std::int32_t& address) {
 }  // namespace
 
 bool AllocRamByte(CompilerState& st, std::int32_t& address) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   for (std::int32_t a = 0; a < 256; ++a) {
     if (t.RamFree[static_cast<std::size_t>(a)] == 1) {
       t.RamFree[static_cast<std::size_t>(a)] = 0;
@@ -255,7 +253,7 @@ bool AllocRamByte(CompilerState& st, std::int32_t& address) {
 }
 
 bool AllocRamWord(CompilerState& st, std::int32_t& address) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   for (std::int32_t a = 0; a < 255; ++a) {
     if (t.RamFree[static_cast<std::size_t>(a)] == 1 && t.RamFree[static_cast<std::size_t>(a + 1)] == 1) {
       Take(t, a, 2);
@@ -267,7 +265,7 @@ bool AllocRamWord(CompilerState& st, std::int32_t& address) {
 }
 
 bool AllocArrayDefault(CompilerState& st, std::int32_t n, std::int32_t& address) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   if (n <= 0) return Fail(address);
   if (st.IsSmallDevice() && n > 16) {
     if (ChunkRun(t, n, false, address)) return true;
@@ -284,7 +282,7 @@ bool AllocArrayDefault(CompilerState& st, std::int32_t n, std::int32_t& address)
 }
 
 bool AllocArrayBank(CompilerState& st, std::int32_t n, std::int32_t& address) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   if (n <= 0) return Fail(address);
   std::size_t found = t.BankChunk.size();
   for (std::size_t i = 0; i < t.BankChunk.size(); ++i) {
@@ -316,13 +314,13 @@ bool AllocArrayBank(CompilerState& st, std::int32_t n, std::int32_t& address) {
 bool AllocArraySpan(CompilerState& st, std::int32_t n, std::int32_t& address) {
   if (st.IsBigDevice()) return AllocArrayDefault(st, n, address);
   if (n <= 0) return Fail(address);
-  if (ChunkRun(st.symbols, n, false, address)) return true;
-  if (RunSearch(st.symbols, n, 16, false, address)) return true;
+  if (ChunkRun(st.Symbols, n, false, address)) return true;
+  if (RunSearch(st.Symbols, n, 16, false, address)) return true;
   return Fail(address);
 }
 
 bool AllocArrayAlign(CompilerState& st, std::int32_t n, std::int32_t& address) {
-  SymbolTable& t = st.symbols;
+  SymbolTable& t = st.Symbols;
   if (n <= 0) return Fail(address);
   for (std::size_t i = 0; i < t.BankChunk.size(); ++i) {
     RamChunk& c = t.BankChunk[i];
@@ -361,8 +359,8 @@ bool AllocArrayAlign(CompilerState& st, std::int32_t n, std::int32_t& address) {
 bool AllocArrayAlignSpan(CompilerState& st, std::int32_t n, std::int32_t& address) {
   if (st.IsBigDevice()) return AllocArrayDefault(st, n, address);
   if (n <= 0) return Fail(address);
-  if (ChunkRun(st.symbols, n, true, address)) return true;
-  if (RunSearch(st.symbols, n, 16, false, address)) return true;
+  if (ChunkRun(st.Symbols, n, true, address)) return true;
+  if (RunSearch(st.Symbols, n, 16, false, address)) return true;
   return Fail(address);
 }
 

@@ -9,8 +9,6 @@
 
 namespace vortel {
 
-bool IsSmallDevice(const CompilerState& st);
-bool IsBigDevice(const CompilerState& st);
 // Port registers: RA, RB on the SX18/20; RA..RC on the SX28; RA..RE on the SX48/52.
 bool IsPortAddress(const CompilerState& st, std::int32_t address);
 

@@ -12,31 +12,23 @@
 #include "core/name_tables.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
 namespace {
-
-const std::string& Text(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
-const std::string& Prefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
-const Operand& Op(const CompilerState& st, int i) {
-  static const Operand kNone;
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  if (op == nullptr) op = st.Temp;
-  return op != nullptr ? *op : kNone;
-}
 
 bool IsWorkRegister(const Operand& op) { return OperandKind(op) == kByteVar && EqualsUpper(op.OperandText(), "W"); }
 
 // Word 2 into __PARAM1: a word's low byte, a byte, an element's byte; anything else is error 11
 // and no load.
 void LoadValue(CompilerState& st, CodeSink& sink) {
-  const Operand& v = Op(st, 2);
+  const Operand& v = WordOperand(st, 2);
   switch (OperandKind(v)) {
     case kWordVar: sink.Line("  MOV __PARAM1," + v.OperandText() + "_LSB"); break;
     case kByteVar: sink.Line("  MOV __PARAM1," + v.OperandText()); break;
     case kArray: LoadElementByte(st, sink, 2, 1, false, true); break;
-    default: ReportError(st, 11, 2); break;
+    default: sink.Report(Err::kByteVariableExpected, 2); break;
   }
 }
 
@@ -46,25 +38,25 @@ std::string CallLine(const CompilerState& st, const std::string& label) {
 }
 
 // ON x = a, b, ... GOTO|GOSUB La, Lb, ...
-void CompileOnCompare(CompilerState& st) {
+bool CompileOnCompare(CompilerState& st) {
   int p = 0;
   for (int i = 5; i <= st.ParamCount; ++i) {
-    if (EqualsUpper(Text(st, i), "GOTO") || EqualsUpper(Text(st, i), "GOSUB")) p = i;
+    if (EqualsUpper(WordText(st, i), "GOTO") || EqualsUpper(WordText(st, i), "GOSUB")) p = i;
   }
   if (p == 0) {
-    ReportError(st, 9, 0);
-    return;
+    ReportError(st, Err::kSyntaxError, 0);
+    return false;
   }
   // Values stand at 4, 6, ..., p - 1 and labels at p + 1, p + 3, ...: as many labels as values.
   const int K = p / 2;
   if (p % 2 == 0 || st.ParamCount != p + 2 * K - 3) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
-  const bool gosub = EqualsUpper(Text(st, p), "GOSUB");
+  const bool gosub = EqualsUpper(WordText(st, p), "GOSUB");
   CodeSink sink = CodeSink::Writing(st);
 
-  const Operand& control = Op(st, 2);
+  const Operand& control = WordOperand(st, 2);
   const bool wordControl = OperandKind(control) == kWordVar;
   const std::string v = control.OperandText();
   std::string X;
@@ -83,24 +75,24 @@ void CompileOnCompare(CompilerState& st) {
       LoadElementByte(st, sink, 2, 1, false, true);
       X = "__PARAM1";
       break;
-    default: ReportError(st, 11, 2); break;
+    default: sink.Report(Err::kByteVariableExpected, 2); break;
   }
 
   for (int k = 2; k <= K; ++k) {
     const int w = 2 * k;
-    const Operand& value = Op(st, w);
+    const Operand& value = WordOperand(st, w);
     const std::uint8_t kind = OperandKind(value);
-    const std::string& L = Text(st, p + 2 * k - 3);
+    const std::string& L = WordText(st, p + 2 * k - 3);
     const bool last = k == K;
-    const std::string& prefix = Prefix(st, w);
+    const std::string& prefix = WordPrefix(st, w);
     if ((kind != kWordVar && kind != kByteVar && kind != kConstant) || IsWorkRegister(value)) {
-      ReportError(st, 8, w);
+      ReportError(st, Err::kInvalidParameter, w);
       continue;
     }
     // A constant is compared with the value written, its prefix included; a variable's prefix
     // cannot be applied by a compare.
     if (kind != kConstant && !prefix.empty()) {
-      ReportError(st, 6, w);
+      ReportError(st, Err::kInvalidUnaryOperator, w);
       continue;
     }
     // A constant beyond what the compare can hold (a byte, or 16 bits for a word control) would
@@ -109,7 +101,7 @@ void CompileOnCompare(CompilerState& st) {
       const std::int64_t cv = prefix == "-" ? -static_cast<std::int64_t>(value.OperandValue()) : value.OperandValue();
       const bool fits = wordControl ? cv >= -65536 && cv <= 65535 : cv >= -256 && cv <= 255;
       if (!fits) {
-        ReportError(st, 8, w);
+        ReportError(st, Err::kInvalidParameter, w);
         continue;
       }
     }
@@ -159,57 +151,53 @@ void CompileOnCompare(CompilerState& st) {
     sink.Line(CallLine(st, L));
     if (!last) sink.Line("  JMP @$+" + IntText((K - k) * (wordControl ? 14 : 9)));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 // ON value GOSUB S0, S1, ...: each label takes 8 words (the last 6), so that "@$+7" reaches the
 // next label's test, "@$+5" passes the last call, and the jump after a call leaves the line.
-void CompileOnGosub(CompilerState& st) {
+bool CompileOnGosub(CompilerState& st) {
   if (st.ParamCount <= 5) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
   CodeSink sink = CodeSink::Writing(st);
   LoadValue(st, sink);
   const int K = st.ParamCount / 2;
   for (int k = 2; k <= K; ++k) {
-    const std::string& label = Text(st, 2 * k);
+    const std::string& label = WordText(st, 2 * k);
     sink.Line(k == 2 ? "  TEST __PARAM1" : "  DEC __PARAM1");
     sink.Line(k == K ? "  JNZ @$+5" : "  JNZ @$+7");
     if (const int sub = FindSub(st, label); sub != 0) SubAt(st, sub).Used = 1;
     sink.Line(CallLine(st, label));
     if (k != K) sink.Line("  JMP @$+" + IntText((K - k) * 8));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-void CompileBranchStatement(CompilerState& st) {
+bool CompileBranchStatement(CompilerState& st) {
   if (st.ParamCount <= 5) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
-  if (st.ParamCount % 2 == 1) ReportError(st, 10, 0);  // a trailing word is not read
+  if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);  // a trailing word is not read
   CodeSink sink = CodeSink::Writing(st);
   LoadValue(st, sink);
   for (int k = 2; k <= st.ParamCount / 2; ++k) {
     sink.Line(k == 2 ? "  TEST __PARAM1" : "  DEC __PARAM1");
-    sink.Line("  JZ @" + Text(st, 2 * k));
+    sink.Line("  JZ @" + WordText(st, 2 * k));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void CompileOnStatement(CompilerState& st) {
-  if (Text(st, 3) == "=") {
-    CompileOnCompare(st);
-  } else if (EqualsUpper(Text(st, 3), "GOTO")) {
-    CompileBranchStatement(st);
-  } else if (EqualsUpper(Text(st, 3), "GOSUB")) {
-    CompileOnGosub(st);
-  } else {
-    ReportError(st, 8, 3);
-  }
+bool CompileOnStatement(CompilerState& st) {
+  if (WordText(st, 3) == "=") return CompileOnCompare(st);
+  if (EqualsUpper(WordText(st, 3), "GOTO")) return CompileBranchStatement(st);
+  if (EqualsUpper(WordText(st, 3), "GOSUB")) return CompileOnGosub(st);
+  ReportError(st, Err::kInvalidParameter, 3);
+  return false;
 }
 
 }  // namespace vortel

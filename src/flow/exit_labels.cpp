@@ -4,28 +4,28 @@
 
 namespace vortel {
 
-int ExitLabelDepth(const CompilerState& st) { return static_cast<int>(st.ExitLabels.size()); }
+int ExitLabelDepth(const CompilerState& st) { return static_cast<int>(st.Flow.ExitLabels.size()); }
 
 bool PushExitLabel(CompilerState& st, std::string_view label) {
   if (ExitLabelDepth(st) >= kMaxExitLabels) return false;
-  st.ExitLabels.push_back(ExitLabel{Cut(label, 32), false});
+  st.Flow.ExitLabels.push_back(ExitLabel{Cut(label, 32), false});
   return true;
 }
 
 const std::string* UseExitLabel(CompilerState& st) {
-  if (st.ExitLabels.empty()) return nullptr;
-  ExitLabel& top = st.ExitLabels.back();
+  if (st.Flow.ExitLabels.empty()) return nullptr;
+  ExitLabel& top = st.Flow.ExitLabels.back();
   top.Used = true;
   return &top.Label;
 }
 
 bool ExitLabelUsed(const CompilerState& st) {
-  return !st.ExitLabels.empty() && st.ExitLabels.back().Used;
+  return !st.Flow.ExitLabels.empty() && st.Flow.ExitLabels.back().Used;
 }
 
 bool PopExitLabel(CompilerState& st) {
-  if (st.ExitLabels.empty()) return false;
-  st.ExitLabels.pop_back();
+  if (st.Flow.ExitLabels.empty()) return false;
+  st.Flow.ExitLabels.pop_back();
   return true;
 }
 

@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <string>
 
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 #include "flow/exit_labels.hpp"
 #include "flow/for_next.hpp"
 
@@ -29,14 +30,6 @@ namespace {
 constexpr std::size_t kMaxLabel = 32;
 constexpr std::size_t kMaxSuffix = kMaxLabel - 6;
 
-const std::string& Text(const CompilerState& st, int i) { return st.ParamText[static_cast<std::size_t>(i)]; }
-const std::string& Prefix(const CompilerState& st, int i) { return st.ParamPrefix[static_cast<std::size_t>(i)]; }
-const Operand& Op(const CompilerState& st, int i) {
-  static const Operand kNone;
-  const Operand* op = st.Operands[static_cast<std::size_t>(i)];
-  if (op == nullptr) op = st.Temp;
-  return op != nullptr ? *op : kNone;
-}
 
 bool IsWorkRegister(const Operand& op) { return OperandKind(op) == kByteVar && EqualsUpper(op.OperandText(), "W"); }
 bool IsOneByteElement(const Operand& op) { return OperandKind(op) == kArray && op.OperandElementCount() == 1; }
@@ -97,8 +90,8 @@ void WordLoadInto(CompilerState& st, CodeSink& sink, const Operand& op, int n) {
 
 // Word 4 into the word variable v. False (error 6 reported) for a prefix the row cannot apply.
 bool AssignWordStart(CompilerState& st, CodeSink& sink, const std::string& v) {
-  const Operand& s = Op(st, 4);
-  const std::string& p = Prefix(st, 4);
+  const Operand& s = WordOperand(st, 4);
+  const std::string& p = WordPrefix(st, 4);
   const std::string& t = s.OperandText();
   switch (OperandKind(s)) {
     case kWordVar:
@@ -144,14 +137,14 @@ bool AssignWordStart(CompilerState& st, CodeSink& sink, const std::string& v) {
       return true;
     }
   }
-  ReportError(st, 6, 4);
+  ReportError(st, Err::kInvalidUnaryOperator, 4);
   return false;
 }
 
 // Word 4 into the byte variable v. False when an error was reported.
 bool AssignByteStart(CompilerState& st, CodeSink& sink, const std::string& v) {
-  const Operand& s = Op(st, 4);
-  const std::string& p = Prefix(st, 4);
+  const Operand& s = WordOperand(st, 4);
+  const std::string& p = WordPrefix(st, 4);
   const std::string& t = s.OperandText();
   switch (OperandKind(s)) {
     case kByteVar:
@@ -160,7 +153,7 @@ bool AssignByteStart(CompilerState& st, CodeSink& sink, const std::string& v) {
       return true;
     case kArray:
       if (s.OperandElementCount() != 1) {
-        ReportError(st, 5, 4);
+        ReportError(st, Err::kByteParameterExpected, 4);
         return false;
       }
       LoadElementByte(st, sink, 4, 1, false, true);
@@ -177,14 +170,14 @@ bool AssignByteStart(CompilerState& st, CodeSink& sink, const std::string& v) {
       }
       return true;
   }
-  ReportError(st, 6, 4);
+  ReportError(st, Err::kInvalidUnaryOperator, 4);
   return false;
 }
 
 // Word 4 into the control element. False when an error was reported.
 bool AssignElementStart(CompilerState& st, CodeSink& sink, const Operand& var) {
-  const Operand& s = Op(st, 4);
-  const std::string& p = Prefix(st, 4);
+  const Operand& s = WordOperand(st, 4);
+  const std::string& p = WordPrefix(st, 4);
   const std::string& t = s.OperandText();
   const bool one = IsOneByteElement(var);
   switch (OperandKind(s)) {
@@ -253,62 +246,62 @@ bool AssignElementStart(CompilerState& st, CodeSink& sink, const Operand& var) {
       return true;
     }
   }
-  ReportError(st, 6, 4);
+  ReportError(st, Err::kInvalidUnaryOperator, 4);
   return false;
 }
 
 }  // namespace
 
 // FOR v = s TO e [STEP t]
-void CompileForStatement(CompilerState& st) {
+bool CompileForStatement(CompilerState& st) {
   if (st.ParamCount != 6 && st.ParamCount != 8) {
-    ReportError(st, 10, 0);
-    return;
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return false;
   }
-  const Operand& var = Op(st, 2);
+  const Operand& var = WordOperand(st, 2);
   Path path = Path::kWord;
   switch (OperandKind(var)) {
     case kWordVar: path = Path::kWord; break;
     case kByteVar: path = Path::kByte; break;
     case kArray: path = Path::kElement; break;
     default:
-      ReportError(st, 8, 2);
-      return;
+      ReportError(st, Err::kInvalidParameter, 2);
+      return false;
   }
   // Every compare and step of the loop goes through W, so W cannot count.
   if (IsWorkRegister(var)) {
-    ReportError(st, 8, 2);
-    return;
+    ReportError(st, Err::kInvalidParameter, 2);
+    return false;
   }
-  if (Text(st, 3) != "=" || !EqualsUpper(Text(st, 5), "TO")) {
-    ReportError(st, 9, 0);
-    return;
+  if (WordText(st, 3) != "=" || !EqualsUpper(WordText(st, 5), "TO")) {
+    ReportError(st, Err::kSyntaxError, 0);
+    return false;
   }
   // The error for a constant that does not fit the control.
   const bool wide = path == Path::kWord || IsTwoByteElement(var);
-  const int tooBig = wide ? 8 : 5;
+  const Err tooBig = wide ? Err::kInvalidParameter : Err::kByteParameterExpected;
   ForRecord r;
   r.Var = var;
   r.ControlText = var.OperandText();
 
   if (st.ParamCount == 8) {
-    if (!EqualsUpper(Text(st, 7), "STEP")) {
-      ReportError(st, 9, 0);
-      return;
+    if (!EqualsUpper(WordText(st, 7), "STEP")) {
+      ReportError(st, Err::kSyntaxError, 0);
+      return false;
     }
-    const Operand& step = Op(st, 8);
+    const Operand& step = WordOperand(st, 8);
     if (!InPathSet(path, OperandKind(step)) || IsWorkRegister(step)) {
-      ReportError(st, 5, 8);
-      return;
+      ReportError(st, Err::kByteParameterExpected, 8);
+      return false;
     }
-    const std::string& p = Prefix(st, 8);
+    const std::string& p = WordPrefix(st, 8);
     if (!p.empty() && p != "-") {
-      ReportError(st, 6, 8);
-      return;
+      ReportError(st, Err::kInvalidUnaryOperator, 8);
+      return false;
     }
     if (!FitsControl(step, step.OperandValue(), wide)) {
       ReportError(st, tooBig, 8);
-      return;
+      return false;
     }
     r.Step = step;
     r.StepUp = p != "-";
@@ -316,51 +309,51 @@ void CompileForStatement(CompilerState& st) {
     InitConstant(r.Step, "1", 1, 0);
   }
 
-  const Operand& end = Op(st, 6);
+  const Operand& end = WordOperand(st, 6);
   if (!InPathSet(path, OperandKind(end)) || IsWorkRegister(end)) {
-    ReportError(st, 5, 6);
-    return;
+    ReportError(st, Err::kByteParameterExpected, 6);
+    return false;
   }
   r.End = end;
-  if (const std::string& p = Prefix(st, 6); !p.empty()) {
+  if (const std::string& p = WordPrefix(st, 6); !p.empty()) {
     // Only a constant's "-" can be applied to the end; the record's copy is negated, the
     // declared constant keeps its value.
     if (p != "-" || OperandKind(end) != kConstant) {
-      ReportError(st, 6, 6);
-      return;
+      ReportError(st, Err::kInvalidUnaryOperator, 6);
+      return false;
     }
     if (IsValueKnown(end)) r.End.value = Negated(end.OperandValue());
     r.End.name = "-" + end.OperandText();
   }
   if (!FitsControl(r.End, r.End.OperandValue(), wide)) {
     ReportError(st, tooBig, 6);
-    return;
+    return false;
   }
 
-  if (!InPathSet(path, OperandKind(Op(st, 4)))) {
-    ReportError(st, path == Path::kWord ? 8 : 5, 4);
-    return;
+  if (!InPathSet(path, OperandKind(WordOperand(st, 4)))) {
+    ReportError(st, path == Path::kWord ? Err::kInvalidParameter : Err::kByteParameterExpected, 4);
+    return false;
   }
   {
-    const Operand& s = Op(st, 4);
-    const std::int64_t v = Prefix(st, 4) == "-" ? -static_cast<std::int64_t>(s.OperandValue()) : s.OperandValue();
+    const Operand& s = WordOperand(st, 4);
+    const std::int64_t v = WordPrefix(st, 4) == "-" ? -static_cast<std::int64_t>(s.OperandValue()) : s.OperandValue();
     if (!FitsControl(s, v, wide)) {
       ReportError(st, tooBig, 4);
-      return;
+      return false;
     }
   }
 
-  const std::int32_t n = st.ForLabelCounter + 1;
+  const std::int32_t n = st.Flow.ForLabelCounter + 1;
   r.LabelSuffix = LabelSuffix(r.ControlText, n);
   if (!PushExitLabel(st, "__NEXT" + r.LabelSuffix)) {
-    ReportError(st, 8, 0);  // more loops open than the exit stack holds
-    return;
+    ReportError(st, Err::kInvalidParameter, 0);  // more loops open than the exit stack holds
+    return false;
   }
-  st.ForLabelCounter = n;
+  st.Flow.ForLabelCounter = n;
 
   CodeSink sink = CodeSink::Writing(st);
   const std::string& v = r.ControlText;
-  if (Op(st, 4).OperandText() != v) {
+  if (WordOperand(st, 4).OperandText() != v) {
     switch (path) {
       case Path::kWord: AssignWordStart(st, sink, v); break;
       case Path::kByte: AssignByteStart(st, sink, v); break;
@@ -369,26 +362,27 @@ void CompileForStatement(CompilerState& st) {
   }
   if (path == Path::kElement) RestoreBank(st, sink);
   sink.Line("__FOR" + r.LabelSuffix + ":");
-  st.ForStack.push_back(std::move(r));
-  st.StatementHandled = true;
+  st.Flow.Unreachable = false;  // NEXT jumps back here
+  st.Flow.ForStack.push_back(std::move(r));
+  return true;
 }
 
 // NEXT [v]
-void CompileNextStatement(CompilerState& st) {
+bool CompileNextStatement(CompilerState& st) {
   int index = -1;  // into ForStack
   if (st.ParamCount <= 1) {
-    if (st.ForStack.empty()) {
-      ReportError(st, 23, 0);
-      return;
+    if (st.Flow.ForStack.empty()) {
+      ReportError(st, Err::kNextWithoutFor, 0);
+      return false;
     }
     index = st.ForDepth() - 1;
   } else {
-    const Operand& w = Op(st, 2);
+    const Operand& w = WordOperand(st, 2);
     const std::uint8_t kind = OperandKind(w);
     bool matched = false;
     if (kind == kWordVar || kind == kByteVar || kind == kArray) {
       for (int k = 0; k < st.ForDepth(); ++k) {
-        if (st.ForStack[static_cast<std::size_t>(k)].Var.OperandText() == w.OperandText()) {
+        if (st.Flow.ForStack[static_cast<std::size_t>(k)].Var.OperandText() == w.OperandText()) {
           index = k;
           matched = true;
           break;
@@ -396,26 +390,27 @@ void CompileNextStatement(CompilerState& st) {
       }
     }
     if (!matched) {
-      ReportError(st, 12, 2);
-      return;
+      ReportError(st, Err::kNotForControlVariable, 2);
+      return false;
     }
-    if (st.ParamCount != 2) return;  // more words: the line is not NEXT's
+    if (st.ParamCount != 2) return false;  // more words: the line is not NEXT's
   }
   CodeSink sink = CodeSink::Writing(st);
-  const ForRecord& r = st.ForStack[static_cast<std::size_t>(index)];
+  const ForRecord& r = st.Flow.ForStack[static_cast<std::size_t>(index)];
   EmitNextCode(st, sink, r);
   sink.Line("__NEXT" + r.LabelSuffix + ":");
   // The loop's own exit label leaves the stack, wherever it stands: when NEXT closes an outer
   // loop, the loops still open inside it keep theirs.
   const std::string exitLabel = Cut("__NEXT" + r.LabelSuffix, kMaxLabel);
-  for (auto it = st.ExitLabels.rbegin(); it != st.ExitLabels.rend(); ++it) {
+  for (auto it = st.Flow.ExitLabels.rbegin(); it != st.Flow.ExitLabels.rend(); ++it) {
     if (it->Label == exitLabel) {
-      st.ExitLabels.erase(std::next(it).base());
+      st.Flow.ExitLabels.erase(std::next(it).base());
       break;
     }
   }
-  st.ForStack.erase(st.ForStack.begin() + index);
-  st.StatementHandled = true;
+  st.Flow.ForStack.erase(st.Flow.ForStack.begin() + index);
+  st.Flow.Unreachable = false;  // the exit label: the loop's end and EXIT reach it
+  return true;
 }
 
 // --- NEXT: the loop's code ------------------------------------------------------------------

@@ -3,11 +3,11 @@
 
 namespace vortel {
 
-void CompileIfStatement(CompilerState& /*st*/) {}
-void CompileElseStatement(CompilerState& /*st*/) {}
-void CompileElseIfStatement(CompilerState& /*st*/) {}
-void CompileEndIfStatement(CompilerState& /*st*/) {}
-void CompileDoStatement(CompilerState& /*st*/) {}
-void CompileLoopStatement(CompilerState& /*st*/) {}
+bool CompileIfStatement(CompilerState& /*st*/) { return false; }
+bool CompileElseStatement(CompilerState& /*st*/) { return false; }
+bool CompileElseIfStatement(CompilerState& /*st*/) { return false; }
+bool CompileEndIfStatement(CompilerState& /*st*/) { return false; }
+bool CompileDoStatement(CompilerState& /*st*/) { return false; }
+bool CompileLoopStatement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

@@ -3,61 +3,61 @@
 
 namespace vortel {
 
-void CompileLookupStatement(CompilerState& /*st*/) {}
-void CompileLookdownStatement(CompilerState& /*st*/) {}
-void CompileGetStatement(CompilerState& /*st*/) {}
-void CompilePutStatement(CompilerState& /*st*/) {}
-void CompileStrStatement(CompilerState& /*st*/) {}
-void CompileHexStrStatement(CompilerState& /*st*/) {}
-void CompileValStatement(CompilerState& /*st*/) {}
-void CompileHexValStatement(CompilerState& /*st*/) {}
-void CompilePauseStatement(CompilerState& /*st*/) {}
-void CompilePauseUsStatement(CompilerState& /*st*/) {}
-void CompileHighStatement(CompilerState& /*st*/) {}
-void CompileLowStatement(CompilerState& /*st*/) {}
-void CompileToggleStatement(CompilerState& /*st*/) {}
-void CompileInputStatement(CompilerState& /*st*/) {}
-void CompileOutputStatement(CompilerState& /*st*/) {}
-void CompileReverseStatement(CompilerState& /*st*/) {}
-void CompileDataStatement(CompilerState& /*st*/) {}
-void CompileWdataStatement(CompilerState& /*st*/) {}
-void CompileReadStatement(CompilerState& /*st*/, int /*unused*/) {}
-void CompileCdataStatement(CompilerState& /*st*/) {}
-void CompileCreadStatement(CompilerState& /*st*/, int /*unused*/) {}
-void CompileRandomStatement(CompilerState& /*st*/) {}
-void CompileSeroutStatement(CompilerState& /*st*/) {}
-void CompileSerinStatement(CompilerState& /*st*/) {}
-void CompileShiftoutStatement(CompilerState& /*st*/) {}
-void CompileShiftinStatement(CompilerState& /*st*/) {}
-void CompileRctimeStatement(CompilerState& /*st*/) {}
-void CompileAnalogInStatement(CompilerState& /*st*/) {}
-void CompilePwmStatement(CompilerState& /*st*/) {}
-void CompilePulsinStatement(CompilerState& /*st*/) {}
-void CompilePulsoutStatement(CompilerState& /*st*/) {}
-void CompileCountStatement(CompilerState& /*st*/) {}
-void CompileFreqoutStatement(CompilerState& /*st*/) {}
-void CompileSoundStatement(CompilerState& /*st*/) {}
-void CompileDjnzStatement(CompilerState& /*st*/) {}
-void CompileIdStatement(CompilerState& /*st*/) {}
-void CompileSwapStatement(CompilerState& /*st*/) {}
-void CompileXoutStatement(CompilerState& /*st*/) {}
-void CompilePutBitStatement(CompilerState& /*st*/) {}
-void CompileGetBitStatement(CompilerState& /*st*/) {}
-void CompileI2cStartStatement(CompilerState& /*st*/) {}
-void CompileI2cStopStatement(CompilerState& /*st*/) {}
-void CompileI2cSendStatement(CompilerState& /*st*/) {}
-void CompileI2cRecvStatement(CompilerState& /*st*/) {}
-void CompileI2cSpeedStatement(CompilerState& /*st*/) {}
-void CompileOwResetStatement(CompilerState& /*st*/) {}
-void CompileOwRdBitStatement(CompilerState& /*st*/) {}
-void CompileOwRdByteStatement(CompilerState& /*st*/) {}
-void CompileOwWrBitStatement(CompilerState& /*st*/) {}
-void CompileOwWrByteStatement(CompilerState& /*st*/) {}
-void CompileTimerStatement(CompilerState& /*st*/, int /*unused*/) {}
-void CompileCompareStatement(CompilerState& /*st*/) {}
-void CompilePullupStatement(CompilerState& /*st*/) {}
-void CompileSchmittStatement(CompilerState& /*st*/) {}
-void CompileCmosStatement(CompilerState& /*st*/) {}
-void CompileTtlStatement(CompilerState& /*st*/) {}
+bool CompileLookupStatement(CompilerState& /*st*/) { return false; }
+bool CompileLookdownStatement(CompilerState& /*st*/) { return false; }
+bool CompileGetStatement(CompilerState& /*st*/) { return false; }
+bool CompilePutStatement(CompilerState& /*st*/) { return false; }
+bool CompileStrStatement(CompilerState& /*st*/) { return false; }
+bool CompileHexStrStatement(CompilerState& /*st*/) { return false; }
+bool CompileValStatement(CompilerState& /*st*/) { return false; }
+bool CompileHexValStatement(CompilerState& /*st*/) { return false; }
+bool CompilePauseStatement(CompilerState& /*st*/) { return false; }
+bool CompilePauseUsStatement(CompilerState& /*st*/) { return false; }
+bool CompileHighStatement(CompilerState& /*st*/) { return false; }
+bool CompileLowStatement(CompilerState& /*st*/) { return false; }
+bool CompileToggleStatement(CompilerState& /*st*/) { return false; }
+bool CompileInputStatement(CompilerState& /*st*/) { return false; }
+bool CompileOutputStatement(CompilerState& /*st*/) { return false; }
+bool CompileReverseStatement(CompilerState& /*st*/) { return false; }
+bool CompileDataStatement(CompilerState& /*st*/) { return false; }
+bool CompileWdataStatement(CompilerState& /*st*/) { return false; }
+bool CompileReadStatement(CompilerState& /*st*/, int /*unused*/) { return false; }
+bool CompileCdataStatement(CompilerState& /*st*/) { return false; }
+bool CompileCreadStatement(CompilerState& /*st*/, int /*unused*/) { return false; }
+bool CompileRandomStatement(CompilerState& /*st*/) { return false; }
+bool CompileSeroutStatement(CompilerState& /*st*/) { return false; }
+bool CompileSerinStatement(CompilerState& /*st*/) { return false; }
+bool CompileShiftoutStatement(CompilerState& /*st*/) { return false; }
+bool CompileShiftinStatement(CompilerState& /*st*/) { return false; }
+bool CompileRctimeStatement(CompilerState& /*st*/) { return false; }
+bool CompileAnalogInStatement(CompilerState& /*st*/) { return false; }
+bool CompilePwmStatement(CompilerState& /*st*/) { return false; }
+bool CompilePulsinStatement(CompilerState& /*st*/) { return false; }
+bool CompilePulsoutStatement(CompilerState& /*st*/) { return false; }
+bool CompileCountStatement(CompilerState& /*st*/) { return false; }
+bool CompileFreqoutStatement(CompilerState& /*st*/) { return false; }
+bool CompileSoundStatement(CompilerState& /*st*/) { return false; }
+bool CompileDjnzStatement(CompilerState& /*st*/) { return false; }
+bool CompileIdStatement(CompilerState& /*st*/) { return false; }
+bool CompileSwapStatement(CompilerState& /*st*/) { return false; }
+bool CompileXoutStatement(CompilerState& /*st*/) { return false; }
+bool CompilePutBitStatement(CompilerState& /*st*/) { return false; }
+bool CompileGetBitStatement(CompilerState& /*st*/) { return false; }
+bool CompileI2cStartStatement(CompilerState& /*st*/) { return false; }
+bool CompileI2cStopStatement(CompilerState& /*st*/) { return false; }
+bool CompileI2cSendStatement(CompilerState& /*st*/) { return false; }
+bool CompileI2cRecvStatement(CompilerState& /*st*/) { return false; }
+bool CompileI2cSpeedStatement(CompilerState& /*st*/) { return false; }
+bool CompileOwResetStatement(CompilerState& /*st*/) { return false; }
+bool CompileOwRdBitStatement(CompilerState& /*st*/) { return false; }
+bool CompileOwRdByteStatement(CompilerState& /*st*/) { return false; }
+bool CompileOwWrBitStatement(CompilerState& /*st*/) { return false; }
+bool CompileOwWrByteStatement(CompilerState& /*st*/) { return false; }
+bool CompileTimerStatement(CompilerState& /*st*/, int /*unused*/) { return false; }
+bool CompileCompareStatement(CompilerState& /*st*/) { return false; }
+bool CompilePullupStatement(CompilerState& /*st*/) { return false; }
+bool CompileSchmittStatement(CompilerState& /*st*/) { return false; }
+bool CompileCmosStatement(CompilerState& /*st*/) { return false; }
+bool CompileTtlStatement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

@@ -40,7 +40,7 @@ int Operate(CompilerState& st, CodeSink& sink) {
 int Refuse(CompilerState&, CodeSink&) { return 0; }
 
 int RefuseWithReport(CompilerState& st, CodeSink&) {
-  ReportError(st, 5, 6);
+  ReportError(st, Err::kByteParameterExpected, 6);
   return 0;
 }
 
@@ -143,7 +143,7 @@ class LetGroupShape : public ::testing::TestWithParam<GroupCase> {};
 TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   const GroupCase& c = GetParam();
   LineHarness h;
-  h.st.symbols.DeviceKind = 2;
+  h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   AddByteVarSymbol(h.st, "y", 0x11);
   AddByteVarSymbol(h.st, "z", 0x12);
@@ -305,7 +305,7 @@ TEST(LetLiterals, ByteLiteralKeepsTheLowByte) {
 
 TEST(LetLiterals, FoldedPrefixesGiveTheValue) {
   LineHarness h;
-  h.st.symbols.DeviceKind = 2;
+  h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x = -2147483648 + ~0");
   // The line holds the numbers as words 4 and 6 with their prefixes.
@@ -324,7 +324,7 @@ TEST(LetLiterals, FoldedPrefixesGiveTheValue) {
 
 TEST(LetLiterals, StackOffsetsTakeNoPrefix) {
   LineHarness h;
-  h.st.symbols.DeviceKind = 2;
+  h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x = -5");
   // As "@" makes it from a local array: an offset from the stack pointer.

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "codegen_rig.hpp"
-#include "core/codegen.hpp"
+#include "support/codegen_rig.hpp"
+#include "core/delay.hpp"
+#include "core/bank.hpp"
+#include "core/values.hpp"
 #include "core/text.hpp"
 
 namespace vortel::testing {
@@ -58,23 +60,24 @@ TEST(EmitDelay, LinesAndWords) {
     CodeRig rig(kSX28);
     rig.st.Freq = c.freq;
     SCOPED_TRACE(IntText(c.freq) + " Hz, " + std::to_string(c.us) + " us, overhead " + IntText(c.overhead));
-    EXPECT_EQ(EmitDelay(rig.st, c.overhead, -c.us), c.words);
-    EXPECT_EQ(EmitDelaySize(rig.st, c.overhead, c.us), c.words);
+    EXPECT_EQ(Counted(rig.st, EmitDelay, c.overhead, c.us), c.words);
     EXPECT_TRUE(rig.TakeLines().empty()) << "counting wrote lines";
-    EXPECT_EQ(EmitDelay(rig.st, c.overhead, c.us), c.words);
+    EXPECT_EQ(Written(rig.st, EmitDelay, c.overhead, c.us), c.words);
     EXPECT_EQ(rig.TakeLines(), c.lines);
   }
 }
 
-// No cycle left: no instruction, but a pending source line gets a line of its own, also when
-// only counting.
+// No cycle left: no instruction, but a pending source line gets a line of its own when writing;
+// counting writes nothing and leaves the source line pending.
 TEST(EmitDelay, NothingToWaitFlushesThePendingSourceLine) {
   for (double us : {0.1, -0.1, 0.0}) {
     CodeRig rig(kSX28);
     rig.st.SourceLine = "PAUSEUS 0";
-    EXPECT_EQ(EmitDelay(rig.st, 10, us), 0);
+    EXPECT_EQ(Counted(rig.st, EmitDelay, 10, us), 0);
+    EXPECT_EQ(rig.TakeCode(), "") << us;
+    EXPECT_EQ(Written(rig.st, EmitDelay, 10, us), 0);
     EXPECT_EQ(rig.TakeCode(), PadRight("", 32) + " ;PAUSEUS 0\n") << us;
-    EXPECT_EQ(EmitDelay(rig.st, 10, us), 0);
+    EXPECT_EQ(Written(rig.st, EmitDelay, 10, us), 0);
     EXPECT_EQ(rig.TakeCode(), "") << "the source line was written once";
   }
 }
@@ -85,20 +88,20 @@ TEST(EmitDelay, VeryLongWaits) {
   CodeRig rig(kSX28);
   Lines full = {"  MOV __PARAM2,#0", "  MOV __PARAM3,#0", "  MOV __PARAM4,#0", "  DJNZ __PARAM4,@$",
                 "  DJNZ __PARAM3,@$-3", "  DJNZ __PARAM2,@$-6", "  JMP @$+2"};
-  EXPECT_EQ(EmitDelay(rig.st, 0, longestUs), 17);
+  EXPECT_EQ(Written(rig.st, EmitDelay, 0, longestUs), 17);
   EXPECT_EQ(rig.TakeLines(), full);
-  EXPECT_EQ(EmitDelay(rig.st, 0, 2 * longestUs), 34);
+  EXPECT_EQ(Written(rig.st, EmitDelay, 0, 2 * longestUs), 34);
   Lines twice = full;
   twice.insert(twice.end(), full.begin(), full.end());
   EXPECT_EQ(rig.TakeLines(), twice);
   EXPECT_EQ(rig.st.ErrorCount, 0);
 
-  EXPECT_EQ(EmitDelay(rig.st, 0, -65.0 * longestUs), 0);
+  EXPECT_EQ(Counted(rig.st, EmitDelay, 0, 65.0 * longestUs), 0);
   EXPECT_EQ(rig.st.ErrorCount, 0) << "counting reports nothing";
-  EXPECT_EQ(EmitDelay(rig.st, 0, 65.0 * longestUs), 0);
+  EXPECT_EQ(Written(rig.st, EmitDelay, 0, 65.0 * longestUs), 0);
   EXPECT_EQ(rig.st.ErrorCount, 1);
   EXPECT_NE(rig.Errors().find("Error 8, Pass 1: INVALID PARAMETER"), std::string::npos);
-  EXPECT_EQ(EmitDelay(rig.st, 0, 1e300), 0);
+  EXPECT_EQ(Written(rig.st, EmitDelay, 0, 1e300), 0);
   EXPECT_EQ(rig.st.ErrorCount, 2);
 }
 
@@ -112,9 +115,9 @@ TEST(RestoreBank, ByDeviceAndBank) {
     int words;
   };
   auto constant = [](const char* text, std::int32_t value) {
-    return [=](CodeRig& r) { r.st.symbols.CurrentBank = r.NewConstant(text, value); };
+    return [=](CodeRig& r) { r.st.Symbols.CurrentBank = r.NewConstant(text, value); };
   };
-  auto variable = [](CodeRig& r) { r.st.symbols.CurrentBank = r.Byte("bv", 0x15); };
+  auto variable = [](CodeRig& r) { r.st.Symbols.CurrentBank = r.Byte("bv", 0x15); };
   auto none = [](CodeRig&) {};
   const Case cases[] = {
       {kSX18, none, "  BANK $00", 1},          {kSX20, none, "  BANK $00", 1},
@@ -128,9 +131,9 @@ TEST(RestoreBank, ByDeviceAndBank) {
     CodeRig rig(c.chip);
     c.bank(rig);
     SCOPED_TRACE(std::string(c.chip.name) + " " + c.line);
-    EXPECT_EQ(RestoreBankSize(rig.st), c.words);
+    EXPECT_EQ(Counted(rig.st, RestoreBank), c.words);
     EXPECT_TRUE(rig.TakeLines().empty());
-    EXPECT_EQ(RestoreBank(rig.st), c.words);
+    EXPECT_EQ(Written(rig.st, RestoreBank), c.words);
     EXPECT_EQ(rig.TakeLines(), Lines{c.line});
   }
 }
@@ -138,10 +141,10 @@ TEST(RestoreBank, ByDeviceAndBank) {
 // Before any DEVICE line the bank is the constant $00.
 TEST(RestoreBank, BeforeAnyDevice) {
   CodeRig rig(kSX18, false);
-  ASSERT_EQ(rig.st.symbols.CurrentBank, nullptr);
-  EXPECT_EQ(RestoreBank(rig.st), 1);
+  ASSERT_EQ(rig.st.Symbols.CurrentBank, nullptr);
+  EXPECT_EQ(Written(rig.st, RestoreBank), 1);
   EXPECT_EQ(rig.TakeLines(), Lines{"  BANK $00"});
-  EXPECT_EQ(RestoreBankSize(rig.st), 1);
+  EXPECT_EQ(Counted(rig.st, RestoreBank), 1);
 }
 
 // --- LoadSubArguments ------------------------------------------------------------------------
@@ -174,7 +177,7 @@ void CheckArguments(const ArgText& c) {
   }
   c.words(rig);
   SCOPED_TRACE(c.what);
-  EXPECT_EQ(LoadSubArguments(rig.st, subIndex, 4), c.registers);
+  EXPECT_EQ(Written(rig.st, LoadSubArguments, subIndex, 4), c.registers);
   EXPECT_EQ(rig.TakeLines(), c.lines);
   EXPECT_EQ(rig.st.ErrorCount, 0) << rig.Errors();
 }
@@ -279,7 +282,7 @@ TEST(LoadSubArguments, FractionThenByteReachesThePARAM5) {
   c->kind = kFloatConstant;
   rig.SetWord(5, c);
   rig.SetWord(7, FindSymbol(rig.st, "b"));
-  EXPECT_EQ(LoadSubArguments(rig.st, 0, 5), 5);
+  EXPECT_EQ(Written(rig.st, LoadSubArguments, 0, 5), 5);
   EXPECT_EQ(rig.TakeLines(), (Lines{"  MOV __PARAM1,#$40", "  MOV __PARAM2,#$00", "  MOV __PARAM3,#$00",
                                     "  MOV __PARAM4,#$00", "  MOV __PARAM5,b"}));
 }
@@ -287,7 +290,7 @@ TEST(LoadSubArguments, FractionThenByteReachesThePARAM5) {
 TEST(LoadSubArguments, NoArgumentsLoadNothing) {
   CodeRig rig(kSX28);
   rig.st.ParamCount = 3;
-  EXPECT_EQ(LoadSubArguments(rig.st, 0, 4), 0);
+  EXPECT_EQ(Written(rig.st, LoadSubArguments, 0, 4), 0);
   EXPECT_TRUE(rig.TakeLines().empty());
 }
 
@@ -303,7 +306,7 @@ TEST(LoadSubArguments, MoreThanFiveRegisters) {
     sub.ArgType.fill(2);
     rig.st.SubTable.push_back(sub);
     for (int k = 4; k <= 16; k += 2) rig.SetWord(k, FindSymbol(rig.st, "b"));  // seven bytes
-    int registers = LoadSubArguments(rig.st, subIndex, 4);
+    int registers = Written(rig.st, LoadSubArguments, subIndex, 4);
     Lines lines = rig.TakeLines();
     int loads = 0;
     for (const std::string& l : lines) loads += l.rfind("  MOV __PARAM", 0) == 0 ? 1 : 0;
@@ -325,7 +328,7 @@ TEST(LoadSubArguments, MoreThanFiveRegisters) {
   CodeRig rig(kSX28);
   SmallChipVariables(rig);
   rig.SetWord(4, FindSymbol(rig.st, "arr"));
-  EXPECT_EQ(LoadSubArguments(rig.st, 0, 4), 8);
+  EXPECT_EQ(Written(rig.st, LoadSubArguments, 0, 4), 8);
   EXPECT_TRUE(rig.TakeLines().size() <= 1u);  // only the error line
   EXPECT_EQ(rig.st.ErrorCount, 1);
 }

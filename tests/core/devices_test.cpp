@@ -11,7 +11,7 @@
 #include "core/devices.hpp"
 #include "core/name_tables.hpp"
 #include "core/symbols.hpp"
-#include "declaration_harness.hpp"
+#include "support/declaration_harness.hpp"
 
 namespace vortel {
 namespace {
@@ -49,17 +49,17 @@ TEST_P(Profile, SetsKindRamBankAndWorkRegisters) {
   EXPECT_TRUE(r.handled);
   EXPECT_TRUE(r.errors.empty());
   const CompilerState& st = d.h.st;
-  EXPECT_EQ(st.symbols.DeviceKind, c.kind);
+  EXPECT_EQ(static_cast<int>(st.Symbols.Device), c.kind);
   EXPECT_TRUE(IsDefined(st, c.defined));
-  ASSERT_NE(st.symbols.CurrentBank, nullptr);
-  EXPECT_EQ(st.symbols.CurrentBank->OperandText(), c.bankText);
-  EXPECT_EQ(st.symbols.CurrentBank->OperandValue(), c.bank);
-  EXPECT_EQ(OperandKind(*st.symbols.CurrentBank), kConstant);
+  ASSERT_NE(st.Symbols.CurrentBank, nullptr);
+  EXPECT_EQ(st.Symbols.CurrentBank->OperandText(), c.bankText);
+  EXPECT_EQ(st.Symbols.CurrentBank->OperandValue(), c.bank);
+  EXPECT_EQ(OperandKind(*st.Symbols.CurrentBank), kConstant);
   for (int a = 0; a < 256; ++a) {
-    EXPECT_EQ(st.symbols.RamFree[static_cast<std::size_t>(a)], (a >= c.ramLow && a <= 0x1F) ? 1 : 0) << a;
+    EXPECT_EQ(st.Symbols.RamFree[static_cast<std::size_t>(a)], (a >= c.ramLow && a <= 0x1F) ? 1 : 0) << a;
   }
   std::vector<std::pair<int, int>> chunks;
-  for (const RamChunk& ch : st.symbols.BankChunk) chunks.emplace_back(ch.start, ch.size);
+  for (const RamChunk& ch : st.Symbols.BankChunk) chunks.emplace_back(ch.start, ch.size);
   EXPECT_EQ(chunks, c.chunks);
 
   for (int i = 0; i < 5; ++i) {
@@ -80,7 +80,7 @@ TEST_P(Profile, SetsKindRamBankAndWorkRegisters) {
   Operand* ram = d.Find("__RAM");
   EXPECT_EQ(ram->elementCount, 256);
   EXPECT_EQ(ram->bankSpread, 0);
-  EXPECT_EQ(st.symbols.GlobalBitIndex, 0);
+  EXPECT_EQ(st.Symbols.GlobalBitIndex, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -209,14 +209,14 @@ TEST(DeviceSection, BigChipsWriteNoTurboLineAndNameTheWorkRegisters) {
 TEST(DeviceSection, ASecondDeviceLineResetsTheRamAndRefusesEverySystemSymbolOnce) {
   DeclarationHarness d("");
   LineResult first = d.Line("DEVICE SX28");
-  const int symbols = d.h.st.symbols.SymbolCount();
+  const int symbols = d.h.st.Symbols.SymbolCount();
   d.Lines({"a VAR BYTE", "b VAR BYTE(20)", "f VAR BIT"});
   LineResult second = d.Line("DEVICE SX28");
   EXPECT_TRUE(second.handled);
   EXPECT_EQ(second.errors, std::vector<int>(static_cast<std::size_t>(symbols), 2));
   EXPECT_EQ(second.src, first.src);
-  EXPECT_EQ(d.h.st.symbols.SymbolCount(), symbols + 3);
-  EXPECT_EQ(d.h.st.symbols.GlobalBitIndex, 0);
+  EXPECT_EQ(d.h.st.Symbols.SymbolCount(), symbols + 3);
+  EXPECT_EQ(d.h.st.Symbols.GlobalBitIndex, 0);
   // The RAM is the profile's again: the next byte and array take the first places once more.
   EXPECT_EQ(d.Line("c VAR BYTE").src, std::vector<std::string>{"c                EQU  $0D"});
   EXPECT_EQ(d.Line("e VAR BYTE(4)").src, std::vector<std::string>{"e                EQU  $30"});
@@ -236,7 +236,7 @@ TEST(DeviceSection, SwitchingToABigChipAddsItsOwnSymbolsAndUsesItsMap) {
   DeclarationHarness d("DEVICE SX28");
   LineResult r = d.Line("DEVICE SX52");
   EXPECT_FALSE(r.errors.empty());
-  EXPECT_EQ(d.h.st.symbols.DeviceKind, 4);
+  EXPECT_EQ(d.h.st.Symbols.Device, DeviceKind::kSX52);
   ASSERT_NE(d.Find("RDE"), nullptr);
   EXPECT_EQ(d.Find("T1CPH")->kind, kModeRegister);
   EXPECT_EQ(d.Line("x VAR BYTE").src, std::vector<std::string>{"x                EQU  $0F"});
@@ -253,9 +253,10 @@ TEST(DeviceSection, BigChipsTakeBytesFromF0AndArraysFrom20) {
 TEST(DeviceSection, ProfileTableCoversTheFiveKinds) {
   const char* names[] = {"SX18", "SX20", "SX28", "SX48", "SX52"};
   for (int k = 0; k < 5; ++k) {
-    EXPECT_EQ(DeviceProfileOfKind(k).kind, k);
-    EXPECT_EQ(DeviceProfileOfKind(k).defined, names[k]);
-    EXPECT_EQ(DeviceProfileOfKind(k).family->big, k >= 3);
+    const auto kind = static_cast<DeviceKind>(k);
+    EXPECT_EQ(DeviceProfileOfKind(kind).kind, kind);
+    EXPECT_EQ(DeviceProfileOfKind(kind).defined, names[k]);
+    EXPECT_EQ(DeviceProfileOfKind(kind).family->big, IsBigDevice(kind));
   }
 }
 

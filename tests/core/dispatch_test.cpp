@@ -20,7 +20,7 @@ struct Row {
   int word;
   const char* keyword;
   MatchRule rule;
-  void (*handler)(CompilerState&);  // nullptr where the row passes an argument or adds a step
+  bool (*handler)(CompilerState&);  // nullptr where the row passes an argument or adds a step
 };
 
 // The order in which lines are offered to the statement compilers.
@@ -155,7 +155,7 @@ TEST(Dispatch, TheTableHasTheDocumentedRowsInOrder) {
     }
   }
   // The rows that pass an argument each have a handler of their own.
-  std::vector<void (*)(CompilerState&)> wrapped;
+  std::vector<bool (*)(CompilerState&)> wrapped;
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (kExpected[i].handler == nullptr) wrapped.push_back(table[i].handler);
   }
@@ -220,12 +220,12 @@ TEST(Dispatch, WhichRowsTakeALine) {
 TEST(Dispatch, EndSubClosesAnInterruptBodyWithItsReturn) {
   testing::LineHarness h;
   for (bool returnSeen : {false, true}) {
-    h.st.InInterruptSub = true;
-    h.st.ReturnSeen = returnSeen;
+    h.st.Body.InInterruptSub = true;
+    h.st.Body.ReturnSeen = returnSeen;
     h.Prepare("ENDSUB");
     DispatchTable()[18].handler(h.st);
-    EXPECT_TRUE(h.st.ReturnSeen);
-    EXPECT_FALSE(h.st.InInterruptSub);
+    EXPECT_TRUE(h.st.Body.ReturnSeen);
+    EXPECT_FALSE(h.st.Body.InInterruptSub);
   }
 }
 

@@ -51,8 +51,8 @@ InProcess RunHere(const fs::path& dir, const std::vector<std::string>& args, con
     CompilerState st(true);
     if (prepare) prepare(st);
     r.code = RunCompiler(st, args, programFolder);
-    r.console = st.console.Captured();
-    r.waits = st.console.Waits();
+    r.console = st.Console.Captured();
+    r.waits = st.Console.Waits();
   }
   fs::current_path(saved);
   return r;

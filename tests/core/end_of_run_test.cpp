@@ -66,7 +66,7 @@ std::map<int, std::string> CommonEntries() {
 
 TEST(MemoryMap, SmallDeviceListsTheLowAreaAndTheUpperHalfOfEachBank) {
   CompilerState st(true);
-  st.symbols.DeviceKind = 2;
+  st.Symbols.Device = DeviceKind::kSX28;
   Declare(st);
   std::map<int, std::string> entries = CommonEntries();
   // A bank-spread array goes on in the next bank's upper half.
@@ -77,7 +77,7 @@ TEST(MemoryMap, SmallDeviceListsTheLowAreaAndTheUpperHalfOfEachBank) {
 
 TEST(MemoryMap, BigDeviceListsEveryAddress) {
   CompilerState st(true);
-  st.symbols.DeviceKind = 4;
+  st.Symbols.Device = DeviceKind::kSX52;
   Declare(st);
   std::map<int, std::string> entries = CommonEntries();
   for (int i = 0; i < 20; ++i) entries[0x38 + i] = "spread(" + std::to_string(i) + ")";
@@ -102,7 +102,7 @@ TEST(MemoryMap, BeforeAnyDeviceTheSmallLayoutIsUsed) {
 
 TEST(MemoryMap, SymbolsAtAddressesOutsideTheMapDoNotShow) {
   CompilerState st(true);
-  st.symbols.DeviceKind = 2;
+  st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(st, "hidden", 0x25);
   AddByteVarSymbol(st, "far", 0x1234);
   AddArraySymbol(st, "below", 0x2C, 4);
@@ -113,7 +113,7 @@ TEST(MemoryMap, ASpreadArrayInTheLowAreaCountsOnAcrossItsWindow) {
   // An array that the allocator's fallback puts at $0D on a small device runs on from $0F into
   // $10 (bank 0) and is bank-spread there.
   CompilerState st(true);
-  st.symbols.DeviceKind = 2;
+  st.Symbols.Device = DeviceKind::kSX28;
   Operand* low = AddArraySymbol(st, "low", 0x0D, 8);
   ASSERT_TRUE(IsBankSpread(*low));
   Operand* edge = AddArraySymbol(st, "edge", 0x1C, 8);

@@ -157,11 +157,11 @@ TEST(LineLoop, SourceFileEchoCountsAndOpenFor) {
   CompilerState st(true);
   st.OutFile.CaptureToMemory();
   st.ErrFile.CaptureToMemory();
-  st.ForStack.push_back(ForRecord{"idx"});
-  st.ForStack.push_back(ForRecord{"inner"});
+  st.Flow.ForStack.push_back(ForRecord{"idx"});
+  st.Flow.ForStack.push_back(ForRecord{"inner"});
   st.LinesRead = 9;
   CompileSourceText(st, "/p/prog.bas", "' one\r\n\r\nFROB\nlast");
-  EXPECT_EQ(st.console.Captured(),
+  EXPECT_EQ(st.Console.Captured(),
             "  10  ' one\n  11  \n  12  FROB\n ERROR 16  UNKNOWN COMMAND \"FROB\"  ; FROB\n  13  last\n"
             " ERROR 16  UNKNOWN COMMAND \"last\"  ; last\n ERROR 22  FOR WITHOUT NEXT \"idx\"  ; last\n");
   EXPECT_EQ(st.LinesRead, 13);
@@ -179,14 +179,14 @@ TEST(LineLoop, EchoNumbersWiderThanFourColumnsInFull) {
   st.OutFile.CaptureToMemory();
   st.LinesRead = 99998;
   CompileSourceText(st, "p.bas", "'a\n'b\n");
-  EXPECT_EQ(st.console.Captured(), "99999  'a\n100000  'b\n");
+  EXPECT_EQ(st.Console.Captured(), "99999  'a\n100000  'b\n");
   // The echo is off in the brief and quiet modes.
   for (std::uint8_t mode : {1, 2}) {
     CompilerState quiet(true);
     quiet.OutFile.CaptureToMemory();
     quiet.ConsoleMode = mode;
     CompileSourceText(quiet, "p.bas", "'a\nFROB\n");
-    EXPECT_EQ(quiet.console.Captured(), "");
+    EXPECT_EQ(quiet.Console.Captured(), "");
   }
 }
 

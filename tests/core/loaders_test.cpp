@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen_rig.hpp"
+#include "support/codegen_rig.hpp"
 #include "core/loaders.hpp"
 
 namespace vortel::testing {
@@ -58,65 +58,65 @@ void Check(const TextCase& c, const Chip& chip = kSX28) {
 
 TEST(Loaders, PlainOperands) {
   const TextCase cases[] = {
-      {"byte", Word2("v"), [](CodeRig& r) { return LoadByteVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadByteVarToParamSize(r.st, 2, 1); }, {"  MOV __PARAM1,v"}, 2},
-      {"~byte", Word2("v", "~"), [](CodeRig& r) { return LoadByteVarToParam(r.st, 2, 3); },
-       [](CodeRig& r) { return LoadByteVarToParamSize(r.st, 2, 3); }, {"  MOV W,/v", "  MOV __PARAM3,W"}, 2},
-      {"-byte", Word2("v", "-"), [](CodeRig& r) { return LoadByteVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadByteVarToParamSize(r.st, 2, 1); },
+      {"byte", Word2("v"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  MOV __PARAM1,v"}, 2},
+      {"~byte", Word2("v", "~"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 3); },
+       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 3); }, {"  MOV W,/v", "  MOV __PARAM3,W"}, 2},
+      {"-byte", Word2("v", "-"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); },
        {"  MOV W,/v", "  MOV __PARAM1,W", "  INC __PARAM1"}, 3},
-      {"__PARAM2 into itself", Word2("__PARAM2"), [](CodeRig& r) { return LoadByteVarToParam(r.st, 2, 2); },
-       [](CodeRig& r) { return LoadByteVarToParamSize(r.st, 2, 2); }, {}, 0},
-      {"__PARAM2 into 1", Word2("__PARAM2"), [](CodeRig& r) { return LoadByteVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadByteVarToParamSize(r.st, 2, 1); }, {"  MOV __PARAM1,__PARAM2"}, 2},
+      {"__PARAM2 into itself", Word2("__PARAM2"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 2); },
+       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 2); }, {}, 0},
+      {"__PARAM2 into 1", Word2("__PARAM2"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  MOV __PARAM1,__PARAM2"}, 2},
       {"~W", [](CodeRig& r) { r.SetWord(2, AddByteVarSymbol(r.st, "W", 0), "~"); },
-       [](CodeRig& r) { return LoadByteVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadByteVarToParamSize(r.st, 2, 1); }, {"  NOT W", "  MOV __PARAM1,W"}, 2},
-      {"word", Word2("wv"), [](CodeRig& r) { return LoadWordVarToParams(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadWordVarToParamsSize(r.st, 2, 1); },
+       [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  NOT W", "  MOV __PARAM1,W"}, 2},
+      {"word", Word2("wv"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
        {"  MOV __PARAM1,wv_LSB", "  MOV __PARAM2,wv_MSB"}, 4},
-      {"~word", Word2("wv", "~"), [](CodeRig& r) { return LoadWordVarToParams(r.st, 2, 3); },
-       [](CodeRig& r) { return LoadWordVarToParamsSize(r.st, 2, 3); },
+      {"~word", Word2("wv", "~"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 3); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 3); },
        {"  MOV W,/wv_LSB", "  MOV __PARAM3,W", "  MOV W,/wv_MSB", "  MOV __PARAM4,W"}, 4},
-      {"-word", Word2("wv", "-"), [](CodeRig& r) { return LoadWordVarToParams(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadWordVarToParamsSize(r.st, 2, 1); },
+      {"-word", Word2("wv", "-"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
        {"  MOV W,/wv_LSB", "  MOV __PARAM1,W", "  MOV W,/wv_MSB", "  MOV __PARAM2,W", "  INC __PARAM1",
         "  ADDB __PARAM2,Z"},
        7},
-      {"__WPARAM12 in place", Word2("__WPARAM12"), [](CodeRig& r) { return LoadWordVarToParams(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadWordVarToParamsSize(r.st, 2, 1); }, {}, 0},
+      {"__WPARAM12 in place", Word2("__WPARAM12"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); }, {}, 0},
       // Its high byte is __PARAM2, which the destination's low byte is: it is copied first.
-      {"__WPARAM12 one register up", Word2("__WPARAM12"), [](CodeRig& r) { return LoadWordVarToParams(r.st, 2, 2); },
-       [](CodeRig& r) { return LoadWordVarToParamsSize(r.st, 2, 2); },
+      {"__WPARAM12 one register up", Word2("__WPARAM12"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 2); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 2); },
        {"  MOV __PARAM3,__WPARAM12_MSB", "  MOV __PARAM2,__WPARAM12_LSB"}, 4},
-      {"__WPARAM23 one register down", Word2("__WPARAM23"), [](CodeRig& r) { return LoadWordVarToParams(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadWordVarToParamsSize(r.st, 2, 1); },
+      {"__WPARAM23 one register down", Word2("__WPARAM23"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
        {"  MOV __PARAM1,__WPARAM23_LSB", "  MOV __PARAM2,__WPARAM23_MSB"}, 4},
-      {"bit", Word2("f"), [](CodeRig& r) { return LoadBitVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadBitVarToParamSize(r.st, 2, 1); }, {"  CLR __PARAM1", "  ADDB __PARAM1,f"}, 3},
-      {"~bit", Word2("f", "~"), [](CodeRig& r) { return LoadBitVarToParam(r.st, 2, 2); },
-       [](CodeRig& r) { return LoadBitVarToParamSize(r.st, 2, 2); }, {"  CLR __PARAM2", "  ADDB __PARAM2,/f"}, 3},
-      {"-bit", Word2("f", "-"), [](CodeRig& r) { return LoadBitVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadBitVarToParamSize(r.st, 2, 1); }, {"  CLR __PARAM1", "  SUBB __PARAM1,f"}, 3},
+      {"bit", Word2("f"), [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); }, {"  CLR __PARAM1", "  ADDB __PARAM1,f"}, 3},
+      {"~bit", Word2("f", "~"), [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 2); },
+       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 2); }, {"  CLR __PARAM2", "  ADDB __PARAM2,/f"}, 3},
+      {"-bit", Word2("f", "-"), [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); }, {"  CLR __PARAM1", "  SUBB __PARAM1,f"}, 3},
       // Clearing __PARAM1 first would lose the bit.
       {"-__PARAM1.6 into __PARAM1", [](CodeRig& r) { r.SetWord(2, r.Bit("__PARAM1.6", "__PARAM1", 0x08, 6), "-"); },
-       [](CodeRig& r) { return LoadBitVarToParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadBitVarToParamSize(r.st, 2, 1); },
+       [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); },
        {"  MOV W,#0", "  SNB __PARAM1.6", "  MOV W,#$FF", "  MOV __PARAM1,W"}, 4},
-      {"constant", Constant2("10", 10), [](CodeRig& r) { return LoadConstantParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadConstantParamSize(r.st, 2, 1); }, {"  MOV __PARAM1,#10"}, 2},
-      {"~constant", Constant2("10", 10, "~"), [](CodeRig& r) { return LoadConstantParam(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadConstantParamSize(r.st, 2, 1); }, {"  MOV __PARAM1,#10 ^ 255"}, 2},
-      {"-constant", Constant2("$0A", 10, "-"), [](CodeRig& r) { return LoadConstantParam(r.st, 2, 5); },
-       [](CodeRig& r) { return LoadConstantParamSize(r.st, 2, 5); }, {"  MOV __PARAM5,#-$0A"}, 2},
-      {"word constant", Constant2("1000", 1000), [](CodeRig& r) { return LoadWordConstantParams(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadWordConstantParamsSize(r.st, 2, 1); },
+      {"constant", Constant2("10", 10), [](CodeRig& r) { return Written(r.st, LoadConstantParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadConstantParam, 2, 1); }, {"  MOV __PARAM1,#10"}, 2},
+      {"~constant", Constant2("10", 10, "~"), [](CodeRig& r) { return Written(r.st, LoadConstantParam, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadConstantParam, 2, 1); }, {"  MOV __PARAM1,#10 ^ 255"}, 2},
+      {"-constant", Constant2("$0A", 10, "-"), [](CodeRig& r) { return Written(r.st, LoadConstantParam, 2, 5); },
+       [](CodeRig& r) { return Counted(r.st, LoadConstantParam, 2, 5); }, {"  MOV __PARAM5,#-$0A"}, 2},
+      {"word constant", Constant2("1000", 1000), [](CodeRig& r) { return Written(r.st, LoadWordConstantParams, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 1); },
        {"  MOV __PARAM1,#1000 & 255", "  MOV __PARAM2,#1000 >> 8"}, 4},
-      {"~word constant", Constant2("1000", 1000, "~"), [](CodeRig& r) { return LoadWordConstantParams(r.st, 2, 1); },
-       [](CodeRig& r) { return LoadWordConstantParamsSize(r.st, 2, 1); },
+      {"~word constant", Constant2("1000", 1000, "~"), [](CodeRig& r) { return Written(r.st, LoadWordConstantParams, 2, 1); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 1); },
        {"  MOV __PARAM1,#(1000 & 255) ^ 255", "  MOV __PARAM2,#(1000 >> 8) ^ 255"}, 4},
-      {"-word constant", Constant2("1000", 1000, "-"), [](CodeRig& r) { return LoadWordConstantParams(r.st, 2, 3); },
-       [](CodeRig& r) { return LoadWordConstantParamsSize(r.st, 2, 3); },
+      {"-word constant", Constant2("1000", 1000, "-"), [](CodeRig& r) { return Written(r.st, LoadWordConstantParams, 2, 3); },
+       [](CodeRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 3); },
        {"  MOV __PARAM3,#(-1000) & 255", "  MOV __PARAM4,#(-1000) >> 8"}, 4},
   };
   for (const TextCase& c : cases) Check(c);
@@ -124,14 +124,14 @@ TEST(Loaders, PlainOperands) {
 
 TEST(Loaders, Elements) {
   auto byteLoad = [](int n, bool before, bool after) {
-    return [=](CodeRig& r) { return LoadElementByte(r.st, 2, n, before, after); };
+    return [=](CodeRig& r) { return Written(r.st, LoadElementByte, 2, n, before, after); };
   };
   auto byteSize = [](int n, bool before, bool after) {
-    return [=](CodeRig& r) { return CountElementLoadWords(r.st, 2, n, before, after); };
+    return [=](CodeRig& r) { return Counted(r.st, LoadElementByte, 2, n, before, after); };
   };
-  auto wordLoad = [](int n, bool after) { return [=](CodeRig& r) { return LoadElementWord(r.st, 2, n, false, after); }; };
+  auto wordLoad = [](int n, bool after) { return [=](CodeRig& r) { return Written(r.st, LoadElementWord, 2, n, false, after); }; };
   auto wordSize = [](int n, bool after) {
-    return [=](CodeRig& r) { return CountElementWordLoadWords(r.st, 2, n, false, after); };
+    return [=](CodeRig& r) { return Counted(r.st, LoadElementWord, 2, n, false, after); };
   };
   const TextCase cases[] = {
       {"arr(idx), restore after", Element2("arr", "arr", true), byteLoad(1, false, true), byteSize(1, false, true),
@@ -188,8 +188,8 @@ TEST(Loaders, ElementsOnABigChipRestoreThroughFsr) {
                      Operand* i = r.Byte("i52", 0x12);
                      r.SetWord(2, r.Element(*a, "arr52", 0x24, i));
                    },
-                   [](CodeRig& r) { return LoadElementByte(r.st, 2, 1, true, true); },
-                   [](CodeRig& r) { return CountElementLoadWords(r.st, 2, 1, true, true); },
+                   [](CodeRig& r) { return Written(r.st, LoadElementByte, 2, 1, true, true); },
+                   [](CodeRig& r) { return Counted(r.st, LoadElementByte, 2, 1, true, true); },
                    {"  MOV FSR,#$10", "  MOV W,#arr52", "  ADD W,i52", "  MOV FSR,W", "  MOV __PARAM1,IND",
                     "  MOV FSR,#$10"},
                    9};
@@ -197,8 +197,8 @@ TEST(Loaders, ElementsOnABigChipRestoreThroughFsr) {
 }
 
 TEST(Loaders, Stores) {
-  auto store = [](int n, bool after) { return [=](CodeRig& r) { return StoreElement(r.st, 2, n, false, after); }; };
-  auto size = [](int n, bool after) { return [=](CodeRig& r) { return StoreElementSize(r.st, 2, n, false, after); }; };
+  auto store = [](int n, bool after) { return [=](CodeRig& r) { return Written(r.st, StoreElement, 2, n, false, after); }; };
+  auto size = [](int n, bool after) { return [=](CodeRig& r) { return Counted(r.st, StoreElement, 2, n, false, after); }; };
   const TextCase cases[] = {
       {"arr(3)", Element2("arr", "arr+3", false), store(2, false), size(2, false),
        {"  MOV FSR,#arr+3", "  MOV IND,__PARAM2"}, 4},
@@ -220,21 +220,25 @@ TEST(Loaders, Stores) {
 
 // A prefix other than "~" and "-": error 6. The plain loaders name the word and emit nothing;
 // the element routines name no word and keep the address code; the size twins report it too.
+// An unknown prefix is error 6 when writing; sizing the same code reports nothing, so a caller
+// that sizes a template before writing it reports each error once.
 TEST(Loaders, UnknownPrefixIsError6) {
   {
     CodeRig rig(kSX28);
     SmallChipVariables(rig);
     rig.SetWord(2, Sym(rig, "v"), "+");
-    EXPECT_EQ(LoadByteVarToParamSize(rig.st, 2, 1), 0);
-    EXPECT_EQ(LoadByteVarToParam(rig.st, 2, 1), 0);
-    EXPECT_EQ(rig.st.ErrorCount, 2);
+    EXPECT_EQ(Counted(rig.st, LoadByteVarToParam, 2, 1), 0);
+    EXPECT_EQ(rig.st.ErrorCount, 0) << "counting reported";
+    EXPECT_EQ(Written(rig.st, LoadByteVarToParam, 2, 1), 0);
+    EXPECT_EQ(rig.st.ErrorCount, 1);
     EXPECT_NE(rig.Errors().find("Error 6, Pass 1: INVALID UNARY OPERATOR \"v\""), std::string::npos) << rig.Errors();
-    using Loader = int (*)(CompilerState&, int, int);
+    using Loader = int (*)(CompilerState&, CodeSink&, int, int);
     for (Loader load : std::initializer_list<Loader>{LoadWordVarToParams, LoadBitVarToParam, LoadConstantParam,
                                                      LoadWordConstantParams}) {
-      EXPECT_EQ(load(rig.st, 2, 1), 0);
+      EXPECT_EQ(Counted(rig.st, load, 2, 1), 0);
+      EXPECT_EQ(Written(rig.st, load, 2, 1), 0);
     }
-    EXPECT_EQ(rig.st.ErrorCount, 6);
+    EXPECT_EQ(rig.st.ErrorCount, 5);
     std::vector<std::string> src = rig.TakeLines();
     for (const std::string& l : src) EXPECT_EQ(l.rfind(" ERROR  6", 0), 0u) << l;
   }
@@ -242,10 +246,10 @@ TEST(Loaders, UnknownPrefixIsError6) {
     CodeRig rig(kSX28);
     SmallChipVariables(rig);
     Element2("arr", "arr", true, "?")(rig);
-    EXPECT_EQ(CountElementLoadWords(rig.st, 2, 1, false, true), 4);
+    EXPECT_EQ(Counted(rig.st, LoadElementByte, 2, 1, false, true), 4);
+    EXPECT_EQ(rig.st.ErrorCount, 0) << "counting reported";
+    EXPECT_EQ(Written(rig.st, LoadElementWord, 2, 1, false, true), 4);
     EXPECT_EQ(rig.st.ErrorCount, 1);
-    EXPECT_EQ(LoadElementWord(rig.st, 2, 1, false, true), 4);
-    EXPECT_EQ(rig.st.ErrorCount, 2);
     EXPECT_NE(rig.Errors().find("Error 6, Pass 1: INVALID UNARY OPERATOR\n"), std::string::npos) << rig.Errors();
     Lines code;
     for (const std::string& l : rig.TakeLines()) {
@@ -259,9 +263,9 @@ TEST(Loaders, UnknownPrefixIsError6) {
 TEST(Loaders, WordWithoutOperand) {
   CodeRig rig(kSX28);
   rig.SetWord(2, nullptr);
-  EXPECT_EQ(LoadByteVarToParam(rig.st, 2, 1), 0);
-  EXPECT_EQ(LoadElementWord(rig.st, 2, 1, true, true), 0);
-  EXPECT_EQ(StoreElement(rig.st, 2, 1, true, true), 0);
+  EXPECT_EQ(Written(rig.st, LoadByteVarToParam, 2, 1), 0);
+  EXPECT_EQ(Written(rig.st, LoadElementWord, 2, 1, true, true), 0);
+  EXPECT_EQ(Written(rig.st, StoreElement, 2, 1, true, true), 0);
   EXPECT_TRUE(rig.TakeLines().empty());
 }
 

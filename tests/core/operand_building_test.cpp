@@ -314,7 +314,7 @@ TEST(Rewriting, LineOperandsAreReleasedAndSlotsReturnToThePlaceholder) {
     EXPECT_EQ(h.st.Operands[i], h.Placeholder()) << i;
     EXPECT_EQ(h.st.OperandOwned[i], 0) << i;
   }
-  EXPECT_TRUE(h.st.lineOperands.empty());
+  EXPECT_TRUE(h.st.LineOperands.empty());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using testing::LineHarness;
 // Symbols of the cases below, on an SX28 (a small device: bank-spread arrays exist).
 struct Folds : ::testing::Test {
   void SetUp() override {
-    h.st.symbols.DeviceKind = 2;
+    h.st.Symbols.Device = DeviceKind::kSX28;
     idx = AddByteVarSymbol(h.st, "idx", 0x10);
     AddWordVarSymbol(h.st, "w", 0x12);
     AddByteVarSymbol(h.st, "flags", 0x14);
@@ -220,7 +220,7 @@ TEST_F(Folds, Bits) {
 // W has no bits that an instruction could reach: "W.3" is refused and left unfolded.
 TEST(FoldsOfW, ABitOfWIsRefused) {
   LineHarness h;
-  h.st.symbols.DeviceKind = 2;
+  h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "W", 0);
   h.Prepare("PAUSE W.3");
   EXPECT_EQ(h.Words(), "PAUSE|W|.|3");
@@ -228,7 +228,7 @@ TEST(FoldsOfW, ABitOfWIsRefused) {
 }
 
 TEST_F(Folds, OnABigDeviceNothingIsBankSpread) {
-  h.st.symbols.DeviceKind = 4;
+  h.st.Symbols.Device = DeviceKind::kSX52;
   AddArraySymbol(h.st, "wide", 0x3E, 20);
   h.Prepare("PAUSE wide(3)");
   EXPECT_EQ(h.Op(2).name, "wide+3");

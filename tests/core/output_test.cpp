@@ -16,7 +16,7 @@ struct Outputs : testing::LineHarness {
     st.CurrentSourceFile = "/src/prog.bas";
     st.LineNo = 7;
   }
-  const std::string& Console() const { return st.console.Captured(); }
+  const std::string& Console() const { return st.Console.Captured(); }
 };
 
 std::string Pad32(const std::string& s) { return s + std::string(32 - s.size(), ' '); }
@@ -86,27 +86,27 @@ TEST(Reporters, ExactLinesInTheThreePlaces) {
   };
   const std::string tail = " ; x = #1.x";
   const Case cases[] = {
-      {"error with a word", [](CompilerState& st) { ReportError(st, 8, 3); },
+      {"error with a word", [](CompilerState& st) { ReportError(st, Err::kInvalidParameter, 3); },
        " ERROR  8  INVALID PARAMETER \"#1\"  ; x = #1.x",
        "/src/prog.bas(7) Line 7, Error 8, Pass 1: INVALID PARAMETER \"#1\"",
        " ERROR  8  INVALID PARAMETER \"#1\"  ; x = #1.x"},
-      {"error without a word", [](CompilerState& st) { ReportError(st, 10, 0); },
+      {"error without a word", [](CompilerState& st) { ReportError(st, Err::kInvalidParameterCount, 0); },
        " ERROR 10  INVALID NUMBER OF PARAMETERS" + tail,
        "/src/prog.bas(7) Line 7, Error 10, Pass 1: INVALID NUMBER OF PARAMETERS",
        " ERROR 10  INVALID NUMBER OF PARAMETERS" + tail},
-      {"error with a free text", [](CompilerState& st) { ReportErrorText(st, 38, "/a/b.bas"); },
+      {"error with a free text", [](CompilerState& st) { ReportErrorText(st, Err::kCannotReadSourceFile, "/a/b.bas"); },
        " ERROR 38  COULD NOT READ SOURCE FILE  \"/a/b.bas\"" + tail,
        "/src/prog.bas(7) Line 7, Error 38, Pass 1: COULD NOT READ SOURCE FILE  \"/a/b.bas\"",
        " ERROR 38  COULD NOT READ SOURCE FILE  \"/a/b.bas\"" + tail},
-      {"error with an empty free text", [](CompilerState& st) { ReportErrorText(st, 2, ""); },
+      {"error with an empty free text", [](CompilerState& st) { ReportErrorText(st, Err::kDuplicateVariableName, ""); },
        " ERROR  2  DUPLICATE VARIABLE NAME \"\"" + tail,
        "/src/prog.bas(7) Line 7, Error 2, Pass 1: DUPLICATE VARIABLE NAME \"\"",
        " ERROR  2  DUPLICATE VARIABLE NAME \"\"" + tail},
-      {"warning with a word", [](CompilerState& st) { ReportWarning(st, 1, 1); },
+      {"warning with a word", [](CompilerState& st) { ReportWarning(st, Warn::kInternalClock, 1); },
        "; WARNING  1  NOT RECOMMENDED WITH INTERNAL CLOCK \"x\"  ; x = #1.x",
        "/src/prog.bas(7) Line 7, Warning 1, Pass 1: NOT RECOMMENDED WITH INTERNAL CLOCK \"x\"",
        " WARNING  1  NOT RECOMMENDED WITH INTERNAL CLOCK \"x\"  ; x = #1.x"},
-      {"warning with a free text keeps two blanks", [](CompilerState& st) { ReportWarningText(st, 2, "1000 Hz"); },
+      {"warning with a free text keeps two blanks", [](CompilerState& st) { ReportWarningText(st, Warn::kInterruptRate, "1000 Hz"); },
        "; WARNING  2  INTERRUPT RATE WILL BE  \"1000 Hz\"  ; x = #1.x",
        "/src/prog.bas(7) Line 7, Warning 2, Pass 1: INTERRUPT RATE WILL BE  \"1000 Hz\"",
        " WARNING  2  INTERRUPT RATE WILL BE  \"1000 Hz\"  ; x = #1.x"},
@@ -129,9 +129,9 @@ TEST(Reporters, ExactLinesInTheThreePlaces) {
 
 TEST(Reporters, CountErrorsAndWarningsApart) {
   Outputs o;
-  ReportError(o.st, 9, 0);
-  ReportErrorText(o.st, 40, "x");
-  ReportWarning(o.st, 3, 0);
+  ReportError(o.st, Err::kSyntaxError, 0);
+  ReportErrorText(o.st, Err::kDirectiveError, "x");
+  ReportWarning(o.st, Warn::kEndFuncWithoutReturn, 0);
   EXPECT_EQ(o.st.ErrorCount, 2);
   EXPECT_EQ(o.st.WarningCount, 1);
 }
@@ -142,11 +142,11 @@ TEST(Reporters, ConsoleLinesAndWaitsOnlyInTheNormalMode) {
       Outputs o;
       o.st.ConsoleMode = mode;
       o.st.PauseAtEnd = pause;
-      ReportError(o.st, 9, 0);
-      ReportWarning(o.st, 5, 0);
+      ReportError(o.st, Err::kSyntaxError, 0);
+      ReportWarning(o.st, Warn::kNotWithNoPreserve, 0);
       bool shown = mode == 0;
       EXPECT_EQ(o.Console().empty(), !shown) << int(mode);
-      EXPECT_EQ(o.st.console.Waits(), shown && pause ? 2 : 0) << int(mode) << pause;
+      EXPECT_EQ(o.st.Console.Waits(), shown && pause ? 2 : 0) << int(mode) << pause;
       // The files get the lines whatever the console shows.
       EXPECT_NE(o.Src().find(" ERROR  9  SYNTAX ERROR ; "), std::string::npos);
       EXPECT_NE(o.Err().find(", Warning 5, Pass 1: NOT COMPATIBLE WITH NOPRESERVE"), std::string::npos);
@@ -159,7 +159,7 @@ TEST(Reporters, AWordIndexPastTheLineQuotesAnEmptyWord) {
   o.st.ParamCount = 1;
   o.st.ParamText[1] = "FROB";
   o.st.SourceLine = "FROB";
-  ReportError(o.st, 17, 5);
+  ReportError(o.st, Err::kCommaExpected, 5);
   EXPECT_EQ(o.Src(), " ERROR 17  COMMA EXPECTED \"\"  ; FROB\n");
 }
 

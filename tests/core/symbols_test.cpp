@@ -27,7 +27,7 @@ TEST(SymbolTable, FindsTheNewestSymbolWhateverTheCase) {
   EXPECT_EQ(FindSymbol(t.st, "COUNT"), count);
   EXPECT_EQ(FindSymbol(t.st, "Coun"), nullptr);
   EXPECT_EQ(FindSymbol(t.st, ""), nullptr);
-  EXPECT_EQ(t.st.symbols.SymbolCount(), 1);
+  EXPECT_EQ(t.st.Symbols.SymbolCount(), 1);
 }
 
 TEST(SymbolTable, NamesLongerThan32AreNeverFound) {
@@ -69,7 +69,7 @@ TEST(SymbolTable, ADuplicateIsRefusedWithError2NamingIt) {
     EXPECT_EQ(t.st.ErrorCount, ++errors) << what;
     EXPECT_EQ(t.Src().substr(before.size()), " ERROR  2  DUPLICATE VARIABLE NAME \"x\" ; src\n") << what;
   }
-  EXPECT_EQ(t.st.symbols.SymbolCount(), 1);
+  EXPECT_EQ(t.st.Symbols.SymbolCount(), 1);
   // The error quotes the name as the declaration wrote it.
   EXPECT_EQ(AddConstSymbol(t.st, "X", 1), nullptr);
   EXPECT_EQ(t.Src().substr(t.Src().rfind(" ERROR")), " ERROR  2  DUPLICATE VARIABLE NAME \"X\" ; src\n");
@@ -98,7 +98,7 @@ TEST(SymbolTable, ALocalConstantShadowsAGlobalUntilTheBodyEnds) {
   DropLocalSymbols(t.st);
   EXPECT_EQ(FindSymbol(t.st, "k"), global);
   EXPECT_EQ(FindSymbol(t.st, "kw"), globalWord);
-  EXPECT_EQ(t.st.symbols.SymbolCount(), 2);
+  EXPECT_EQ(t.st.Symbols.SymbolCount(), 2);
   // The dropped symbols stay alive for anything that still points at them.
   EXPECT_EQ(local->value, 10);
   // A new body may declare the name again.
@@ -112,7 +112,7 @@ TEST(SymbolTable, AFullTableRefusesWithError3AndNoWord) {
   for (int i = 0; i < kMaxSymbols; ++i) ASSERT_NE(AddConstSymbol(t.st, "s" + std::to_string(i), i), nullptr) << i;
   EXPECT_EQ(AddByteVarSymbol(t.st, "one_more", 1), nullptr);
   EXPECT_EQ(AddLocalConstSymbol(t.st, "another", 1), nullptr);
-  EXPECT_EQ(t.st.symbols.SymbolCount(), kMaxSymbols);
+  EXPECT_EQ(t.st.Symbols.SymbolCount(), kMaxSymbols);
   EXPECT_EQ(FindSymbol(t.st, "one_more"), nullptr);
   EXPECT_EQ(FindSymbol(t.st, "s1023")->value, 1023);
   EXPECT_EQ(t.Src(), " ERROR  3  VARIABLE EXCEED AVAILABLE RAM ; src\n ERROR  3  VARIABLE EXCEED AVAILABLE RAM ; src\n");
@@ -124,30 +124,30 @@ TEST(SymbolTable, PortAddressesByDevice) {
       {0, {5, 6}}, {1, {5, 6}}, {2, {5, 6, 7}}, {3, {5, 6, 7, 8, 9}}, {4, {5, 6, 7, 8, 9}},
   };
   for (const auto& [kind, ports] : cases) {
-    t.st.symbols.DeviceKind = kind;
+    t.st.Symbols.Device = static_cast<DeviceKind>(kind);
     for (int a = -1; a < 300; ++a) {
       bool expected = std::find(ports.begin(), ports.end(), a) != ports.end();
       EXPECT_EQ(IsPortAddress(t.st, a), expected) << int(kind) << " " << a;
     }
-    EXPECT_EQ(IsSmallDevice(t.st), kind < 3);
-    EXPECT_EQ(IsBigDevice(t.st), kind >= 3);
+    EXPECT_EQ(t.st.IsSmallDevice(), kind < 3);
+    EXPECT_EQ(t.st.IsBigDevice(), kind >= 3);
   }
 }
 
 // The RAM maps as the device profiles leave them.
 void Sx28Map(CompilerState& st) {
-  st.symbols.DeviceKind = 2;
-  st.symbols.RamFree.fill(0);
-  for (int a = 0x0D; a <= 0x1F; ++a) st.symbols.RamFree[static_cast<std::size_t>(a)] = 1;
-  st.symbols.BankChunk = {{0x30, 16}, {0x50, 16}, {0x70, 16}, {0x90, 16},
+  st.Symbols.Device = DeviceKind::kSX28;
+  st.Symbols.RamFree.fill(0);
+  for (int a = 0x0D; a <= 0x1F; ++a) st.Symbols.RamFree[static_cast<std::size_t>(a)] = 1;
+  st.Symbols.BankChunk = {{0x30, 16}, {0x50, 16}, {0x70, 16}, {0x90, 16},
                           {0xB0, 16}, {0xD0, 16}, {0xF0, 7},  {0, 0}};
 }
 
 void Sx52Map(CompilerState& st) {
-  st.symbols.DeviceKind = 4;
-  st.symbols.RamFree.fill(0);
-  for (int a = 0x0F; a <= 0x1F; ++a) st.symbols.RamFree[static_cast<std::size_t>(a)] = 1;
-  st.symbols.BankChunk = {{0, 0}, {0x20, 223}};
+  st.Symbols.Device = DeviceKind::kSX52;
+  st.Symbols.RamFree.fill(0);
+  for (int a = 0x0F; a <= 0x1F; ++a) st.Symbols.RamFree[static_cast<std::size_t>(a)] = 1;
+  st.Symbols.BankChunk = {{0, 0}, {0x20, 223}};
 }
 
 using Alloc = bool (*)(CompilerState&, std::int32_t, std::int32_t&);
@@ -161,7 +161,7 @@ std::int32_t Take(CompilerState& st, Alloc alloc, std::int32_t n) {
 
 std::string Chunks(const CompilerState& st) {
   std::string s;
-  for (const RamChunk& c : st.symbols.BankChunk) s += "{" + std::to_string(c.start) + "," + std::to_string(c.size) + "}";
+  for (const RamChunk& c : st.Symbols.BankChunk) s += "{" + std::to_string(c.start) + "," + std::to_string(c.size) + "}";
   return s;
 }
 
@@ -189,8 +189,8 @@ TEST(RamAllocation, BytesAndWordsFromTheLowArea) {
   EXPECT_EQ(a, -1);
 
   // A word needs two free neighbours, which may lie on both sides of a 16-byte boundary.
-  t.st.symbols.RamFree.fill(0);
-  t.st.symbols.RamFree[0x0F] = t.st.symbols.RamFree[0x10] = t.st.symbols.RamFree[0x12] = 1;
+  t.st.Symbols.RamFree.fill(0);
+  t.st.Symbols.RamFree[0x0F] = t.st.Symbols.RamFree[0x10] = t.st.Symbols.RamFree[0x12] = 1;
   ASSERT_TRUE(AllocRamWord(t.st, a));
   EXPECT_EQ(a, 0x0F);
   EXPECT_FALSE(AllocRamWord(t.st, a));
@@ -206,8 +206,8 @@ TEST(RamAllocation, DefaultArraysOnASmallDevice) {
   Table t;
   Sx28Map(t.st);
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 20), 0x30);
-  EXPECT_EQ(t.st.symbols.BankChunk[1].start, 0x54);
-  EXPECT_EQ(t.st.symbols.BankChunk[1].size, 12);
+  EXPECT_EQ(t.st.Symbols.BankChunk[1].start, 0x54);
+  EXPECT_EQ(t.st.Symbols.BankChunk[1].size, 12);
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 12), 0x54);
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 8), 0x70);
   // Over 16 bytes: a run that starts in the tail of one window and goes on in the next ones.
@@ -218,20 +218,20 @@ TEST(RamAllocation, DefaultArraysOnASmallDevice) {
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 100), -1);
   // Up to 16 bytes: the first chunk with room, else a run of free low bytes.
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 16), 0xB0);
-  t.st.symbols.BankChunk.clear();
+  t.st.Symbols.BankChunk.clear();
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 4), 0x0D);
-  EXPECT_EQ(t.st.symbols.RamFree[0x10], 0);
-  EXPECT_EQ(t.st.symbols.RamFree[0x11], 1);
+  EXPECT_EQ(t.st.Symbols.RamFree[0x10], 0);
+  EXPECT_EQ(t.st.Symbols.RamFree[0x11], 1);
 }
 
 TEST(RamAllocation, AChunkRunEndsAtAUsedWindowAndNeverStartsAtTheLastChunk) {
   Table t;
   Sx28Map(t.st);
-  t.st.symbols.BankChunk = {{0x36, 10}, {0x60, 0}, {0x70, 16}, {0x90, 16}};
+  t.st.Symbols.BankChunk = {{0x36, 10}, {0x60, 0}, {0x70, 16}, {0x90, 16}};
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 20), 0x70);
   EXPECT_EQ(Chunks(t.st), ChunkList({{0x36, 10}, {0x60, 0}, {0x80, 0}, {0x94, 12}}));
 
-  t.st.symbols.BankChunk = {{0x30, 0}, {0x50, 20}};
+  t.st.Symbols.BankChunk = {{0x30, 0}, {0x50, 20}};
   EXPECT_EQ(Take(t.st, AllocArrayDefault, 18), -1);
   EXPECT_EQ(Take(t.st, AllocArraySpan, 18), -1);
 }
@@ -243,12 +243,12 @@ TEST(RamAllocation, BankArraysStayInOneWindow) {
   EXPECT_EQ(Take(t.st, AllocArrayBank, 10), 0x50);
   EXPECT_EQ(Take(t.st, AllocArrayBank, 6), 0x3A);
   EXPECT_EQ(Take(t.st, AllocArrayBank, 17), -1);
-  t.st.symbols.BankChunk.clear();
+  t.st.Symbols.BankChunk.clear();
   // Without a chunk: free low bytes inside one window ($0D-$10 would cross into the next).
   EXPECT_EQ(Take(t.st, AllocArrayBank, 4), 0x10);
 
   Sx52Map(t.st);
-  t.st.symbols.BankChunk = {{0, 0}, {0x27, 216}};
+  t.st.Symbols.BankChunk = {{0, 0}, {0x27, 216}};
   EXPECT_EQ(Take(t.st, AllocArrayBank, 10), 0x30);
   EXPECT_EQ(Chunks(t.st), ChunkList({{0, 0}, {0x27, 9}, {0x3A, 197}}));
   // The remaining 9 bytes below $30 hold 6 in one window; 9 more go past the next boundary.
@@ -257,11 +257,11 @@ TEST(RamAllocation, BankArraysStayInOneWindow) {
   EXPECT_EQ(Chunks(t.st), ChunkList({{0, 0}, {0x2D, 3}, {0x3A, 6}, {0x49, 182}}));
 
   // The first chunk with room decides: no other chunk is tried.
-  t.st.symbols.BankChunk = {{0, 0}, {0x27, 15}, {0x50, 16}};
+  t.st.Symbols.BankChunk = {{0, 0}, {0x27, 15}, {0x50, 16}};
   EXPECT_EQ(Take(t.st, AllocArrayBank, 10), -1);
   EXPECT_EQ(Chunks(t.st), ChunkList({{0, 0}, {0x27, 15}, {0x50, 16}}));
   // A split that leaves nothing behind still appends its empty chunk.
-  t.st.symbols.BankChunk = {{0x2C, 20}};
+  t.st.Symbols.BankChunk = {{0x2C, 20}};
   EXPECT_EQ(Take(t.st, AllocArrayBank, 16), 0x30);
   EXPECT_EQ(Chunks(t.st), ChunkList({{0x2C, 4}, {0x40, 0}}));
 }
@@ -282,10 +282,10 @@ TEST(RamAllocation, SpanAndAlignOnASmallDevice) {
   EXPECT_EQ(Take(t.st, AllocArrayAlignSpan, 10), 0xD0);
 
   // Without room in the chunks: SPAN looks from $10 up, ALIGN tries $10 only.
-  for (RamChunk& c : t.st.symbols.BankChunk) c.size = 0;
+  for (RamChunk& c : t.st.Symbols.BankChunk) c.size = 0;
   EXPECT_EQ(Take(t.st, AllocArraySpan, 4), 0x10);
   EXPECT_EQ(Take(t.st, AllocArrayAlign, 4), -1);
-  t.st.symbols.RamFree.fill(1);
+  t.st.Symbols.RamFree.fill(1);
   EXPECT_EQ(Take(t.st, AllocArrayAlign, 4), 0x10);
   EXPECT_EQ(Take(t.st, AllocArrayAlignSpan, 4), 0x14);
 }
@@ -293,10 +293,10 @@ TEST(RamAllocation, SpanAndAlignOnASmallDevice) {
 TEST(RamAllocation, AlignSplitsAChunk) {
   Table t;
   Sx52Map(t.st);
-  t.st.symbols.BankChunk = {{0x27, 17}};
+  t.st.Symbols.BankChunk = {{0x27, 17}};
   EXPECT_EQ(Take(t.st, AllocArrayAlign, 8), 0x30);
   EXPECT_EQ(Chunks(t.st), ChunkList({{0x27, 9}}));
-  t.st.symbols.BankChunk = {{0x27, 216}};
+  t.st.Symbols.BankChunk = {{0x27, 216}};
   EXPECT_EQ(Take(t.st, AllocArrayAlign, 8), 0x30);
   EXPECT_EQ(Chunks(t.st), ChunkList({{0x27, 9}, {0x38, 199}}));
   EXPECT_EQ(Take(t.st, AllocArrayAlign, 8), 0x40);
@@ -324,7 +324,7 @@ TEST(RamAllocation, AnySizeIsRefusedCleanly) {
       } else {
         Sx28Map(t.st);
       }
-      t.st.symbols.RamFree.fill(1);
+      t.st.Symbols.RamFree.fill(1);
       std::string chunks = Chunks(t.st);
       for (std::int32_t n : sizes) EXPECT_EQ(Take(t.st, alloc, n), -1) << n;
       EXPECT_EQ(Chunks(t.st), chunks);
@@ -335,11 +335,11 @@ TEST(RamAllocation, AnySizeIsRefusedCleanly) {
 TEST(RamAllocation, AFullChunkListIsNeverOverrun) {
   Table t;
   Sx52Map(t.st);
-  t.st.symbols.BankChunk.assign(kMaxChunks, RamChunk{0, 0});
-  t.st.symbols.BankChunk[0] = {0x27, 216};
+  t.st.Symbols.BankChunk.assign(kMaxChunks, RamChunk{0, 0});
+  t.st.Symbols.BankChunk[0] = {0x27, 216};
   EXPECT_EQ(Take(t.st, AllocArrayBank, 10), -1);
   EXPECT_EQ(Take(t.st, AllocArrayAlign, 8), 0x10);
-  EXPECT_EQ(t.st.symbols.BankChunk.size(), static_cast<std::size_t>(kMaxChunks));
+  EXPECT_EQ(t.st.Symbols.BankChunk.size(), static_cast<std::size_t>(kMaxChunks));
 }
 
 TEST(TextSubstitutions, LookupAndCapacity) {

@@ -1,12 +1,11 @@
 #include "bench.hpp"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "run_process.hpp"
+#include "support/run_process.hpp"
+#include "support/run_vortel.hpp"
 
 #ifndef VORTEL_EXE
 #error "VORTEL_EXE must name the vortel executable"
@@ -16,26 +15,6 @@ namespace sxbench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder that is removed with everything in it at the end of the scope.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vortel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw BenchError("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 bool read_file(const fs::path& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
@@ -49,12 +28,18 @@ bool read_file(const fs::path& path, std::string& text) {
 }  // namespace
 
 CompileResult compile_basic(std::string_view basic) {
-  TempFolder folder;
+  vortel::testing::TempDir folder;
   {
     std::ofstream out(folder.path() / "prog.bas", std::ios::binary);
     out << basic;
   }
-  ProcessResult run = run_process(VORTEL_EXE, {"prog.bas", "/q"}, folder.path().string());
+  vortel::testing::ProcessResult run;
+  try {
+    run = vortel::testing::RunProcess(VORTEL_EXE, {"prog.bas", "/q"}, folder.path().string());
+  } catch (const std::runtime_error& e) {
+    throw BenchError(e.what());
+  }
+  if (run.exit_code == 127) throw BenchError(std::string("cannot execute ") + VORTEL_EXE + "\n" + run.output);
   CompileResult result;
   result.exit_code = run.exit_code;
   result.console = run.output;

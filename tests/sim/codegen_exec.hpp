@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../core/codegen_rig.hpp"
+#include "support/codegen_rig.hpp"
 #include "bench.hpp"
 
 namespace vortel::exec {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "codegen_exec.hpp"
-#include "core/codegen.hpp"
+#include "core/delay.hpp"
 
 namespace vortel::exec {
 namespace {
@@ -46,10 +46,9 @@ struct Measured {
 Measured RunDelay(const Chip& chip, std::int64_t freq, double us, std::int32_t overhead, std::uint64_t limit) {
   CodeRig rig(chip);
   rig.st.Freq = freq;
-  int counted = EmitDelay(rig.st, overhead, -us);
+  int counted = Counted(rig.st, EmitDelay, overhead, us);
   EXPECT_EQ(rig.TakeCode(), "") << "counting wrote code";
-  EXPECT_EQ(EmitDelaySize(rig.st, overhead, us), counted);
-  int words = EmitDelay(rig.st, overhead, us);
+  int words = Written(rig.st, EmitDelay, overhead, us);
   EXPECT_EQ(words, counted);
   std::string code = rig.TakeCode();
   Bench b = Assemble(rig, code);

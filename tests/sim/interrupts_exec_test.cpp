@@ -238,9 +238,9 @@ FreeRam FreeRamOf(const std::string& device) {
   h.Line("DEVICE " + device);
   FreeRam r;
   for (int a = 0; a < 256; ++a) {
-    if (h.st.symbols.RamFree[static_cast<size_t>(a)] != 0) r.low.push_back(a);
+    if (h.st.Symbols.RamFree[static_cast<size_t>(a)] != 0) r.low.push_back(a);
   }
-  for (const vortel::RamChunk& c : h.st.symbols.BankChunk) {
+  for (const vortel::RamChunk& c : h.st.Symbols.BankChunk) {
     if (c.size > 0) r.chunks.push_back(c);
   }
   return r;

@@ -10,28 +10,28 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
-struct ChipCase {
-  const char* name;
-  const char* header;
-  bool big;
-};
+using vortel::testing::Chip;
+using vortel::testing::IsBig;
+using vortel::testing::kChips;
 
-const ChipCase kChips[] = {
-    {"SX28", "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n", false},
-    {"SX52", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n", true},
-};
+// The device lines: the small chip with the options its stack and OPTION tests need.
+std::string Header(const Chip& chip) {
+  return std::string("DEVICE ") + chip.name + (IsBig(chip) ? ", OSC4MHZ" : ", OSC4MHZ, TURBO, STACKX, OPTIONX") +
+         "\nFREQ 4_000_000\n";
+}
 
 const int kByteValues[] = {0, 1, 127, 128, 255};
 
 // The program: the declarations, then the statements between the labels Start and Done (a
 // skip at the end of the statements lands on the NOP after Done).
-Bench Build(const ChipCase& chip, const std::string& decls, const std::string& body,
+Bench Build(const Chip& chip, const std::string& decls, const std::string& body,
             const std::string& routines = "") {
-  return Bench::from_basic(std::string(chip.header) + decls + "PROGRAM Start\nStart:\n" + body + "Done:\n  NOP\n" +
+  return Bench::from_basic(Header(chip) + decls + "PROGRAM Start\nStart:\n" + body + "Done:\n  NOP\n" +
                            routines);
 }
 
@@ -74,7 +74,7 @@ const ByteCase kByteCases[] = {
 };
 
 TEST(SxLetByteCopy, ByteAndWSources) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const ByteCase& c : kByteCases) {
       SCOPED_TRACE(std::string(chip.name) + ": " + c.statements);
       Bench b = Build(chip, "lo VAR BYTE\nsrc VAR BYTE\ndst VAR BYTE\n", std::string("  ") + c.statements + "\n");
@@ -94,7 +94,7 @@ TEST(SxLetByteCopy, WordSourceGivesItsLowByte) {
       {"dst = ws", false, Same},          {"dst = -ws", false, Negated}, {"dst = ~ws", false, Complemented},
       {"W = ws", true, Same},             {"W = -ws", true, Negated},    {"W = ~ws", true, Complemented},
   };
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const ByteCase& c : cases) {
       SCOPED_TRACE(std::string(chip.name) + ": " + c.statements);
       Bench b = Build(chip, "ws VAR WORD\ndst VAR BYTE\n", std::string("  ") + c.statements + "\n");
@@ -122,7 +122,7 @@ const ConstantCase kConstants[] = {
 };
 
 TEST(SxLetByteCopy, ConstantsKeepTheirLowByte) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const ConstantCase& c : kConstants) {
       for (const char* dst : {"dst", "W"}) {
         SCOPED_TRACE(std::string(chip.name) + ": " + dst + " = " + c.source);
@@ -151,7 +151,7 @@ const BitCase kBitCases[] = {
 };
 
 TEST(SxLetByteCopy, BitSources) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const BitCase& c : kBitCases) {
       SCOPED_TRACE(std::string(chip.name) + ": " + c.statement);
       Bench b = Build(chip, "fl VAR BYTE\nf VAR BIT\ndst VAR BYTE\n", std::string("  ") + c.statement + "\n");
@@ -195,7 +195,7 @@ const ElementCase kElementCases[] = {
 };
 
 TEST(SxLetByteCopy, ElementsOfABankSpreadArray) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const ElementCase& c : kElementCases) {
       SCOPED_TRACE(std::string(chip.name) + ": " + c.statement);
       Bench b = Build(chip, "lo VAR BYTE\nidx VAR BYTE\ndst VAR BYTE\narr VAR BYTE(20)\n",
@@ -206,9 +206,9 @@ TEST(SxLetByteCopy, ElementsOfABankSpreadArray) {
         for (int v : kByteValues) {
           RunFromStart(b, [&](Bench& bb) {
             for (int k = 0; k < 20; ++k) {
-              bb.core().set_reg(ElementAddress(bb, "arr", k, !chip.big), static_cast<uint8_t>(0x40 + k));
+              bb.core().set_reg(ElementAddress(bb, "arr", k, !IsBig(chip)), static_cast<uint8_t>(0x40 + k));
             }
-            bb.core().set_reg(ElementAddress(bb, "arr", i, !chip.big), static_cast<uint8_t>(v));
+            bb.core().set_reg(ElementAddress(bb, "arr", i, !IsBig(chip)), static_cast<uint8_t>(v));
             bb.set_byte("idx", static_cast<uint8_t>(i));
           });
           const std::string result(c.result);
@@ -229,12 +229,12 @@ const BitCase kElementBitCases[] = {
 
 // Bit 3 of element i of arr (size bytes; spread over banks on a small chip when above 16),
 // among elements whose bit 3 is the opposite.
-void CheckElementBits(const ChipCase& chip, int size, std::initializer_list<int> indices) {
+void CheckElementBits(const Chip& chip, int size, std::initializer_list<int> indices) {
   for (const BitCase& c : kElementBitCases) {
     SCOPED_TRACE(std::string(chip.name) + ": " + c.statement + " with " + std::to_string(size) + " bytes");
     Bench b = Build(chip, "idx VAR BYTE\ndst VAR BYTE\narr VAR BYTE(" + std::to_string(size) + ")\n",
                     std::string("  ") + c.statement + "\n");
-    const bool spread = !chip.big && size > 16;
+    const bool spread = !IsBig(chip) && size > 16;
     for (int i : indices) {
       for (bool set : {false, true}) {
         RunFromStart(b, [&](Bench& bb) {
@@ -250,13 +250,13 @@ void CheckElementBits(const ChipCase& chip, int size, std::initializer_list<int>
 }
 
 TEST(SxLetByteCopy, BitsOfElements) {
-  for (const ChipCase& chip : kChips) CheckElementBits(chip, 8, {0, 3, 7});
+  for (const Chip& chip : kChips) CheckElementBits(chip, 8, {0, 3, 7});
 }
 
 // A bit of an element indexed at run time must be found with the array's bank-spread
 // addressing, as the element itself is.
 TEST(SxLetByteCopy, BitsOfBankSpreadElements) {
-  for (const ChipCase& chip : kChips) CheckElementBits(chip, 20, {0, 15, 16, 19});
+  for (const Chip& chip : kChips) CheckElementBits(chip, 20, {0, 15, 16, 19});
 }
 
 // --- Mode registers ---------------------------------------------------------------------------
@@ -265,8 +265,8 @@ TEST(SxLetByteCopy, BitsOfBankSpreadElements) {
 uint8_t Control(const Bench& b, char port, int mode) { return b.core().control(port - 'A', mode); }
 
 TEST(SxLetModeRegister, WritesEveryKindOfSource) {
-  for (const ChipCase& chip : kChips) {
-    const int plp = chip.big ? 0x1E : 0x0E;
+  for (const Chip& chip : kChips) {
+    const int plp = IsBig(chip) ? 0x1E : 0x0E;
     for (int v : kByteValues) {
       SCOPED_TRACE(std::string(chip.name) + " value " + std::to_string(v));
       const std::string k = std::to_string(v);
@@ -277,7 +277,7 @@ TEST(SxLetModeRegister, WritesEveryKindOfSource) {
       b.run_until("Start");
       b.set_byte("src", static_cast<uint8_t>(v));
       b.set_byte("idx", 17);
-      b.core().set_reg(ElementAddress(b, "arr", 17, !chip.big), static_cast<uint8_t>(v));
+      b.core().set_reg(ElementAddress(b, "arr", 17, !IsBig(chip)), static_cast<uint8_t>(v));
       b.run_until("Done");
       EXPECT_EQ(Control(b, 'A', plp), v) << "constant";
       EXPECT_EQ(Control(b, 'B', plp), v) << "byte";
@@ -290,7 +290,7 @@ TEST(SxLetModeRegister, WritesEveryKindOfSource) {
 
 // A write of WKPND_B or CMP_B exchanges W with the register: the source gets the former value.
 TEST(SxLetModeRegister, ExchangeRegistersGiveBackTheirFormerValue) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const char* reg : {"WKPND_B", "CMP_B"}) {
       SCOPED_TRACE(std::string(chip.name) + " " + reg);
       const std::string r(reg);
@@ -307,7 +307,7 @@ TEST(SxLetModeRegister, ExchangeRegistersGiveBackTheirFormerValue) {
 // Reading WKPND_B or CMP_B is an exchange too: the destination's former value goes into the
 // register (on the SX48/52 W's value is kept across the select that goes through W).
 TEST(SxLetByteCopy, ReadingAnExchangeRegisterWritesTheFormerValueIn) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     for (const char* reg : {"WKPND_B", "CMP_B"}) {
       SCOPED_TRACE(std::string(chip.name) + " " + reg);
       const std::string r(reg);
@@ -325,7 +325,7 @@ TEST(SxLetByteCopy, ReadingAnExchangeRegisterWritesTheFormerValueIn) {
 // The zero flag as a source is read as it was before the copy began (clearing the destination
 // first would set it), with each prefix, into a byte and into W; a routine gets it the same way.
 TEST(SxLetByteCopy, TheZeroFlagIsReadAsItWas) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.name);
     Bench b = Build(chip,
                     "z0 VAR BYTE\nz1 VAR BYTE\nn0 VAR BYTE\nn1 VAR BYTE\nm0 VAR BYTE\nm1 VAR BYTE\nw0 VAR BYTE\n"
@@ -351,9 +351,9 @@ TEST(SxLetByteCopy, TheZeroFlagIsReadAsItWas) {
 }
 
 TEST(SxLetModeRegister, ModeAndOption) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.name);
-    const int top = chip.big ? 0x1A : 0x0A;
+    const int top = IsBig(chip) ? 0x1A : 0x0A;
     Bench b = Build(chip, "dst VAR BYTE\nsrc VAR BYTE\n", "  M = 5\n  dst = M\n  OPTION = $88\n  M = src\n");
     RunFromStart(b, [](Bench& bb) { bb.set_byte("src", 3); });
     EXPECT_EQ(b.byte("dst"), 5);
@@ -367,8 +367,8 @@ TEST(SxLetModeRegister, ModeAndOption) {
 }
 
 TEST(SxLetByteCopy, ReadsModeRegisters) {
-  for (const ChipCase& chip : kChips) {
-    if (!chip.big) continue;  // the SX28's port registers cannot be read
+  for (const Chip& chip : kChips) {
+    if (!IsBig(chip)) continue;  // the SX28's port registers cannot be read
     for (int v : kByteValues) {
       SCOPED_TRACE(std::string(chip.name) + " value " + std::to_string(v));
       Bench b = Build(chip, "src VAR BYTE\ndst VAR BYTE\n",
@@ -383,7 +383,7 @@ TEST(SxLetByteCopy, ReadsModeRegisters) {
 // --- Function calls and locals --------------------------------------------------------------
 
 TEST(SxLetByteCall, FunctionsAndSubsGiveTheirResult) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.name);
     Bench b = Build(chip,
                     "src VAR BYTE\ndst VAR BYTE\nwd VAR BYTE\nc0 VAR BYTE\nc2 VAR BYTE\nsres VAR BYTE\n"
@@ -408,7 +408,7 @@ TEST(SxLetByteCall, FunctionsAndSubsGiveTheirResult) {
 // Locals live on the stack in RAM: a local byte, elements of a local array and the address of a
 // local array, read from a FUNC body.
 TEST(SxLetByteCall, LocalsAreReadThroughTheStackPointer) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.name);
     Bench b = Build(chip,
                     "STACK 8\nidx VAR BYTE\ndst VAR BYTE\np VAR BYTE\npw VAR BYTE\nhi VAR BYTE\n"
@@ -443,7 +443,7 @@ TEST(SxLetByteCall, LocalsAreReadThroughTheStackPointer) {
 // Bits known by names of their own, a local BIT on the stack and an alias of an element's bit,
 // are read through their byte: into a byte, into W, as an argument and as a RETURN value.
 TEST(SxLetByteCall, NamedBitsOfBytesReachedThroughFsr) {
-  for (const ChipCase& chip : kChips) {
+  for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.name);
     Bench b = Build(chip,
                     "STACK 8\narr VAR BYTE(4)\nab VAR arr(1).3\ndst VAR BYTE\nd1 VAR BYTE\nd2 VAR BYTE\n"

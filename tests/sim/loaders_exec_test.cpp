@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "codegen_exec.hpp"
-#include "core/codegen.hpp"
+#include "core/bank.hpp"
+#include "core/values.hpp"
 #include "core/loaders.hpp"
 
 namespace vortel::exec {
@@ -79,8 +80,8 @@ TEST(SxLoaders, ByteVariable) {
           CodeRig rig(chip);
           rig.SetWord(2, rig.Byte("v", place.Of(rig)), prefix);
           SCOPED_TRACE(Trace(rig, std::string(place.what) + " byte into " + IntText(n), prefix));
-          Bench b = Build(rig, [&] { return LoadByteVarToParam(rig.st, 2, n); },
-                          [&] { return LoadByteVarToParamSize(rig.st, 2, n); });
+          Bench b = Build(rig, [&] { return Written(rig.st, LoadByteVarToParam, 2, n); },
+                          [&] { return Counted(rig.st, LoadByteVarToParam, 2, n); });
           for (std::uint32_t v : kByteValues) {
             RunCode(b, [&](Bench& bench) { bench.set_byte("v", static_cast<std::uint8_t>(v)); });
             EXPECT_EQ(b.byte(CodeRig::Param(n)), Apply8(prefix, v)) << "value " << v;
@@ -101,8 +102,8 @@ TEST(SxLoaders, ByteVariableThatIsWOrTheTargetRegister) {
         Operand* w = AddByteVarSymbol(rig.st, "W", 0);
         rig.SetWord(2, isW ? w : FindSymbol(rig.st, "__PARAM2"), prefix);
         SCOPED_TRACE(Trace(rig, isW ? "W" : "__PARAM2 into itself", prefix));
-        Bench b = Build(rig, [&] { return LoadByteVarToParam(rig.st, 2, 2); },
-                        [&] { return LoadByteVarToParamSize(rig.st, 2, 2); });
+        Bench b = Build(rig, [&] { return Written(rig.st, LoadByteVarToParam, 2, 2); },
+                        [&] { return Counted(rig.st, LoadByteVarToParam, 2, 2); });
         for (std::uint32_t v : kByteValues) {
           RunCode(b, [&](Bench& bench) {
             if (isW) {
@@ -126,8 +127,8 @@ TEST(SxLoaders, WordVariable) {
           CodeRig rig(chip);
           rig.SetWord(2, rig.Word("w", place.Of(rig)), prefix);
           SCOPED_TRACE(Trace(rig, std::string(place.what) + " word into " + IntText(n), prefix));
-          Bench b = Build(rig, [&] { return LoadWordVarToParams(rig.st, 2, n); },
-                          [&] { return LoadWordVarToParamsSize(rig.st, 2, n); });
+          Bench b = Build(rig, [&] { return Written(rig.st, LoadWordVarToParams, 2, n); },
+                          [&] { return Counted(rig.st, LoadWordVarToParams, 2, n); });
           for (std::uint32_t v : kValues) {
             RunCode(b, [&](Bench& bench) { bench.set_word("w", static_cast<std::uint16_t>(v)); });
             EXPECT_EQ(Params16(b, n), Apply16(prefix, v)) << "value " << v;
@@ -154,7 +155,7 @@ TEST(SxLoaders, WordRegisterIntoOverlappingRegisters) {
         std::string name = "__WPARAM" + IntText(c.word) + IntText(c.word + 1);
         rig.SetWord(2, FindSymbol(rig.st, name), prefix);
         SCOPED_TRACE(Trace(rig, name + " into " + IntText(c.n), prefix));
-        int words = LoadWordVarToParams(rig.st, 2, c.n);
+        int words = Written(rig.st, LoadWordVarToParams, 2, c.n);
         std::string code = rig.TakeCode();
         if (words == 0) {
           // Only a word already in place is left alone.
@@ -182,8 +183,8 @@ TEST(SxLoaders, BitVariable) {
           rig.Byte("flags", place.Of(rig));
           rig.SetWord(2, rig.Bit("f", "flags", place.Of(rig), bit), prefix);
           SCOPED_TRACE(Trace(rig, std::string(place.what) + " bit " + IntText(bit), prefix));
-          Bench b = Build(rig, [&] { return LoadBitVarToParam(rig.st, 2, 1); },
-                          [&] { return LoadBitVarToParamSize(rig.st, 2, 1); });
+          Bench b = Build(rig, [&] { return Written(rig.st, LoadBitVarToParam, 2, 1); },
+                          [&] { return Counted(rig.st, LoadBitVarToParam, 2, 1); });
           for (bool on : {false, true}) {
             // The other bits of the byte hold the opposite value.
             std::uint8_t host = static_cast<std::uint8_t>(on ? (1u << bit) : ~(1u << bit));
@@ -209,8 +210,8 @@ TEST(SxLoaders, BitOfTheTargetRegister) {
                               : rig.Bit("p16", HexText(chip.param1), chip.param1, 6);
         rig.SetWord(2, bit, prefix);
         SCOPED_TRACE(Trace(rig, byText ? "__PARAM1.6" : "bit at __PARAM1", prefix));
-        Bench b = Build(rig, [&] { return LoadBitVarToParam(rig.st, 2, 1); },
-                        [&] { return LoadBitVarToParamSize(rig.st, 2, 1); });
+        Bench b = Build(rig, [&] { return Written(rig.st, LoadBitVarToParam, 2, 1); },
+                        [&] { return Counted(rig.st, LoadBitVarToParam, 2, 1); });
         for (bool on : {false, true}) {
           RunCode(b, [&](Bench& bench) { bench.set_byte("__PARAM1", on ? 0x40 : 0xBF); });
           std::uint8_t want = prefix == "~" ? !on : prefix == "-" ? (on ? 0xFF : 0) : on;
@@ -231,8 +232,8 @@ TEST(SxLoaders, ByteConstant) {
                              : rig.NewConstant(IntText(v), static_cast<std::int32_t>(v));
           rig.SetWord(2, c, prefix);
           SCOPED_TRACE(Trace(rig, (named ? "CON K = " : "constant ") + IntText(v), prefix));
-          Bench b = Build(rig, [&] { return LoadConstantParam(rig.st, 2, 4); },
-                          [&] { return LoadConstantParamSize(rig.st, 2, 4); });
+          Bench b = Build(rig, [&] { return Written(rig.st, LoadConstantParam, 2, 4); },
+                          [&] { return Counted(rig.st, LoadConstantParam, 2, 4); });
           RunCode(b, [](Bench&) {});
           EXPECT_EQ(b.byte("__PARAM4"), Apply8(prefix, v));
         }
@@ -252,8 +253,8 @@ TEST(SxLoaders, WordConstant) {
                                  : rig.NewConstant(form == 0 ? IntText(v) : HexText(v), static_cast<std::int32_t>(v));
           rig.SetWord(2, c, prefix);
           SCOPED_TRACE(Trace(rig, "word constant " + c->OperandText() + " = " + IntText(v), prefix));
-          Bench b = Build(rig, [&] { return LoadWordConstantParams(rig.st, 2, 2); },
-                          [&] { return LoadWordConstantParamsSize(rig.st, 2, 2); });
+          Bench b = Build(rig, [&] { return Written(rig.st, LoadWordConstantParams, 2, 2); },
+                          [&] { return Counted(rig.st, LoadWordConstantParams, 2, 2); });
           RunCode(b, [](Bench&) {});
           EXPECT_EQ(Params16(b, 2), Apply16(prefix, v));
         }
@@ -370,8 +371,8 @@ TEST(SxLoaders, ElementByte) {
         ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
           rig.SetWord(2, c.op, prefix);
           SCOPED_TRACE(Trace(rig, c.what + (before ? " restore before" : ""), prefix));
-          Bench b = Build(rig, [&] { return LoadElementByte(rig.st, 2, 1, before, true); },
-                          [&] { return CountElementLoadWords(rig.st, 2, 1, before, true); },
+          Bench b = Build(rig, [&] { return Written(rig.st, LoadElementByte, 2, 1, before, true); },
+                          [&] { return Counted(rig.st, LoadElementByte, 2, 1, before, true); },
                           before ? kFsrElsewhere : "");
           for (std::uint32_t v : kByteValues) {
             RunEachIndex(b, c, v, PutByte, [&](std::size_t k) {
@@ -391,8 +392,8 @@ TEST(SxLoaders, ElementAddressOnly) {
     ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
       rig.SetWord(2, c.op);
       SCOPED_TRACE(Trace(rig, c.what + " address", ""));
-      Bench b = Build(rig, [&] { return LoadElementByte(rig.st, 2, 0, false, false); },
-                      [&] { return CountElementLoadWords(rig.st, 2, 0, false, false); });
+      Bench b = Build(rig, [&] { return Written(rig.st, LoadElementByte, 2, 0, false, false); },
+                      [&] { return Counted(rig.st, LoadElementByte, 2, 0, false, false); });
       RunEachIndex(b, c, 0, PutByte, [&](std::size_t k) { EXPECT_EQ(b.fsr(), c.addresses[k]) << "index " << c.indexes[k]; });
     });
   }
@@ -404,8 +405,8 @@ TEST(SxLoaders, ElementByteWidenedToWord) {
       ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
         rig.SetWord(2, c.op, prefix);
         SCOPED_TRACE(Trace(rig, c.what + " as a word", prefix));
-        Bench b = Build(rig, [&] { return LoadElementWord(rig.st, 2, 2, false, true); },
-                        [&] { return CountElementWordLoadWords(rig.st, 2, 2, false, true); });
+        Bench b = Build(rig, [&] { return Written(rig.st, LoadElementWord, 2, 2, false, true); },
+                        [&] { return Counted(rig.st, LoadElementWord, 2, 2, false, true); });
         for (std::uint32_t v : kByteValues) {
           RunEachIndex(b, c, v, PutByte, [&](std::size_t k) {
             // "~" complements the zero-extended byte; "-" is the 16-bit negative.
@@ -449,8 +450,8 @@ TEST(SxLoaders, ElementWordOfTwoBytes) {
         }
         rig.SetWord(2, op, prefix);
         SCOPED_TRACE(Trace(rig, where.what, prefix));
-        Bench b = Build(rig, [&] { return LoadElementWord(rig.st, 2, 1, false, true); },
-                        [&] { return CountElementWordLoadWords(rig.st, 2, 1, false, true); });
+        Bench b = Build(rig, [&] { return Written(rig.st, LoadElementWord, 2, 1, false, true); },
+                        [&] { return Counted(rig.st, LoadElementWord, 2, 1, false, true); });
         for (std::uint32_t v : kValues) {
           RunCode(b, [&](Bench& bench) {
             SetStack(bench);
@@ -471,8 +472,8 @@ TEST(SxLoaders, StoreElement) {
       ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
         rig.SetWord(2, c.op);
         SCOPED_TRACE(Trace(rig, "store into " + c.what + (before ? " restore before" : ""), ""));
-        Bench b = Build(rig, [&] { return StoreElement(rig.st, 2, 3, before, true); },
-                        [&] { return StoreElementSize(rig.st, 2, 3, before, true); }, before ? kFsrElsewhere : "");
+        Bench b = Build(rig, [&] { return Written(rig.st, StoreElement, 2, 3, before, true); },
+                        [&] { return Counted(rig.st, StoreElement, 2, 3, before, true); }, before ? kFsrElsewhere : "");
         for (std::uint32_t v : kByteValues) {
           auto set = [](Bench& bench, std::int32_t address, std::uint32_t value) {
             PutByte(bench, address, ~value);
@@ -494,8 +495,8 @@ TEST(SxLoaders, StoreThroughAWordConstant) {
     CodeRig rig(chip);
     std::int32_t at = IsBig(chip) ? 0x35 : 0x75;
     rig.SetWord(2, rig.Constant("SLOT", at, true));
-    Bench b = Build(rig, [&] { return StoreElement(rig.st, 2, 1, false, true); },
-                    [&] { return StoreElementSize(rig.st, 2, 1, false, true); });
+    Bench b = Build(rig, [&] { return Written(rig.st, StoreElement, 2, 1, false, true); },
+                    [&] { return Counted(rig.st, StoreElement, 2, 1, false, true); });
     for (std::uint32_t v : kByteValues) {
       RunCode(b, [&](Bench& bench) { bench.set_byte("__PARAM1", static_cast<std::uint8_t>(v)); });
       EXPECT_EQ(b.core().reg(at), v) << chip.name;
@@ -659,7 +660,7 @@ TEST(SxSubArguments, EachKindReachesTheWorkRegisters) {
       rig.st.SubTable.push_back(sub);
       c.words(rig);
       SCOPED_TRACE(std::string(chip.name) + " " + c.what);
-      int registers = LoadSubArguments(rig.st, 1, 4);
+      int registers = Written(rig.st, LoadSubArguments, 1, 4);
       EXPECT_EQ(registers, static_cast<int>(c.expect.size()));
       std::string code = rig.TakeCode();
       Bench b = Assemble(rig, code);
@@ -678,7 +679,7 @@ TEST(SxSubArguments, TextIsPlacedInTheCodeAndItsAddressPassed) {
   for (const Chip& chip : kChips) {
     CodeRig rig(chip);
     rig.SetWord(4, rig.NewConstant("\"Hi!\"", 'H'), "", "\"Hi!\"");
-    EXPECT_EQ(LoadSubArguments(rig.st, 0, 4), 2);
+    EXPECT_EQ(Written(rig.st, LoadSubArguments, 0, 4), 2);
     std::string code = rig.TakeCode();
     Bench b = Assemble(rig, code);
     RunCode(b, [](Bench&) {});
@@ -698,9 +699,9 @@ TEST(SxRestoreBank, MakesTheBankedVariablesReachable) {
     for (bool namedVariable : {false, true}) {
       CodeRig rig(chip);
       Operand* v = rig.Byte("v", 0x16);
-      if (namedVariable) rig.st.symbols.CurrentBank = v;  // BANK v
-      int words = RestoreBank(rig.st);
-      EXPECT_EQ(RestoreBankSize(rig.st), words);
+      if (namedVariable) rig.st.Symbols.CurrentBank = v;  // BANK v
+      int words = Written(rig.st, RestoreBank);
+      EXPECT_EQ(Counted(rig.st, RestoreBank), words);
       std::string code = rig.TakeCode() + "  MOV v,#77\n";
       Bench b = Assemble(rig, code, "  MOV FSR,#$72\n");
       EXPECT_EQ(CodeWords(b), words + 2);

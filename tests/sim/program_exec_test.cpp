@@ -158,9 +158,9 @@ TEST(SxProgramTasks, TheFirstTickComesAfterTheInterval) {
     vortel::testing::LineHarness h;
     h.st.NoSourceComments = true;
     h.Lines({"DEVICE SX28, OSC4MHZ, TURBO", "FREQ 4_000_000"});
-    h.st.TasksDeclared = true;
-    h.st.TaskInterval = interval;
-    h.st.TaskSlots = 2;
+    h.st.Tasks.TasksDeclared = true;
+    h.st.Tasks.TaskInterval = interval;
+    h.st.Tasks.TaskSlots = 2;
     h.Line("PROGRAM Start NOSETUP");
     std::string src = h.Src() +
                       "__TASKKERNEL     EQU  $30\n__kMisr_Timer    EQU  $36\n__kMisr_CountLSB EQU  $37\n"

@@ -8,18 +8,15 @@
 #include <string>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
-struct Chip {
-  const char* device;
-  bool big;
-};
+using vortel::testing::Chip;
+using vortel::testing::IsBig;
+using vortel::testing::kChips;
 
-const Chip kChips[] = {{"SX28", false}, {"SX52", true}};
-
-void PrintTo(const Chip& chip, std::ostream* os) { *os << chip.device; }
 
 // Runs to the end and expects the bench to stop at a direct access whose bank FSR does not
 // select.
@@ -32,11 +29,11 @@ void ExpectBankFault(Bench& b) {
   }
 }
 
-std::string ChipName(const ::testing::TestParamInfo<Chip>& info) { return info.param.device; }
+std::string ChipName(const ::testing::TestParamInfo<Chip>& info) { return info.param.name; }
 
 // A whole program: device, clock, the declarations, PROGRAM and the main code from Start.
 std::string Program(const Chip& chip, const std::string& declarations, const std::string& code) {
-  return std::string("DEVICE ") + chip.device + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
+  return std::string("DEVICE ") + chip.name + ", OSC4MHZ\nFREQ 4_000_000\n" + declarations +
          "PROGRAM Start\nStart:\n" + code + "  END\n";
 }
 
@@ -77,7 +74,7 @@ TEST_P(SxBankStatement, SelectsTheBankThatDirectAccessesReach) {
   EXPECT_EQ(b.byte("top1"), 11);
   EXPECT_EQ(b.byte("low1"), 55);
   // BANK alone restores the bank the start-up code selected.
-  if (chip.big) {
+  if (IsBig(chip)) {
     EXPECT_EQ(b.fsr(), 0x10);
   } else {
     EXPECT_EQ(b.fsr() & 0xE0, 0x00);
@@ -105,7 +102,7 @@ TEST_P(SxBankStatement, NoCodeLeavesTheSelectedBank) {
                              "  \\ MOV far2,#2\n"));
   Bench b = Bench::from_source(c.src);
   b.run_until("Here");
-  EXPECT_EQ(b.fsr() & (chip.big ? 0xF0 : 0xE0), 0x50 & (chip.big ? 0xF0 : 0xE0));
+  EXPECT_EQ(b.fsr() & (IsBig(chip) ? 0xF0 : 0xE0), 0x50 & (IsBig(chip) ? 0xF0 : 0xE0));
   ExpectBankFault(b);
   EXPECT_EQ(b.byte("far1"), 1);
 }
@@ -182,14 +179,14 @@ TEST_P(SxSmallStatements, DirectivesTakeNoProgramWords) {
 // ADDRESS places the code that follows: here in another page, reached through a paged jump.
 TEST_P(SxSmallStatements, AddressPlacesTheFollowingCode) {
   const Chip& chip = GetParam();
-  const std::string where = chip.big ? "$C40" : "$640";
+  const std::string where = IsBig(chip) ? "$C40" : "$640";
   COMPILE_OR_SKIP(c, Program(chip, "x VAR BYTE\n",
                              "  \\ JMP @There\n"
                              "  ADDRESS " + where + "\n"
                              "There:\n"
                              "  \\ MOV x,#42\n"));
   Bench b = Bench::from_source(c.src);
-  EXPECT_EQ(b.program().label("There"), chip.big ? 0xC40 : 0x640);
+  EXPECT_EQ(b.program().label("There"), IsBig(chip) ? 0xC40 : 0x640);
   b.run_to_end();
   EXPECT_EQ(b.byte("x"), 42);
 }
@@ -210,7 +207,7 @@ TEST_P(SxPinConfiguration, ReachesThePortControlRegisters) {
       "alarm PIN RB.6 INTR_FALL\n"
       "level PIN RA.1 CMOS\n"
       "pair PIN RA.2 OUTPUT TTL\n";
-  if (chip.big) pins += "bus PIN RDE OUTPUT NOPULLUP\nrd7 PIN RD.7 INPUT PULLUP\n";
+  if (IsBig(chip)) pins += "bus PIN RDE OUTPUT NOPULLUP\nrd7 PIN RD.7 INPUT PULLUP\n";
   COMPILE_OR_SKIP(c, Program(chip, pins, ""));
   Bench b = Bench::from_source(c.src);
   b.run_until("Start");
@@ -223,7 +220,7 @@ TEST_P(SxPinConfiguration, ReachesThePortControlRegisters) {
   EXPECT_EQ(b.core().control(kA, 0x0D), 0xFD) << "RA.1 CMOS";
   EXPECT_EQ(b.core().control(kB, 0x0B), 0xBE) << "RB.0 and RB.6 wake up";
   EXPECT_EQ(b.core().control(kB, 0x0A), 0xFE) << "RB.0 on the rising edge";
-  if (chip.big) {
+  if (IsBig(chip)) {
     EXPECT_EQ(b.direction('D'), 0x80);
     EXPECT_EQ(b.direction('E'), 0x00);
     EXPECT_EQ(b.core().control(kD, 0x0E), 0x7F) << "RD.7 pull-up";

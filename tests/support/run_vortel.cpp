@@ -1,10 +1,11 @@
 #include "support/run_vortel.hpp"
 
+#include "support/run_process.hpp"
+
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
+#include <utility>
 #include <unistd.h>
 
 namespace vortel::testing {
@@ -40,20 +41,6 @@ void WriteFile(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-namespace {
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-}  // namespace
-
 std::string VortelExe() { return VORTEL_EXE; }
 
 int RunIn(const fs::path& dir, const std::vector<std::string>& args, std::string* console) {
@@ -62,16 +49,9 @@ int RunIn(const fs::path& dir, const std::vector<std::string>& args, std::string
 
 int RunExeIn(const std::string& exe, const fs::path& dir, const std::vector<std::string>& args,
              std::string* console) {
-  fs::path out = dir / ".console.txt";
-  std::string cmd = "cd " + ShellQuote(dir.string()) + " && " + ShellQuote(exe);
-  for (const std::string& a : args) cmd += " " + ShellQuote(a);
-  cmd += " < /dev/null > " + ShellQuote(out.string()) + " 2>&1";
-  int status = std::system(cmd.c_str());
-  if (console != nullptr) *console = ReadFile(out);
-  std::error_code ec;
-  fs::remove(out, ec);
-  if (status == -1 || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  ProcessResult run = RunProcess(exe, args, dir.string());
+  if (console != nullptr) *console = std::move(run.output);
+  return run.exit_code;
 }
 
 RunResult CompileText(const std::string& source, const std::vector<std::string>& options,
