@@ -30,7 +30,6 @@ namespace {
 constexpr std::size_t kMaxLabel = 32;
 constexpr std::size_t kMaxSuffix = kMaxLabel - 6;
 
-
 bool IsWorkRegister(const Operand& op) { return OperandKind(op) == kByteVar && EqualsUpper(op.OperandText(), "W"); }
 bool IsOneByteElement(const Operand& op) { return OperandKind(op) == kArray && op.OperandElementCount() == 1; }
 bool IsTwoByteElement(const Operand& op) { return OperandKind(op) == kArray && op.OperandElementCount() != 1; }
