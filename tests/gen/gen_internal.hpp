@@ -62,7 +62,7 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5 };
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kFor = 8, kBranch = 9 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -118,5 +118,12 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+void EvalFor(Env& e, const Stmt& s);
+std::string RenderFor(const Stmt& s);
+void EvalBranch(Env& e, const Stmt& s);
+std::string RenderBranch(const Stmt& s);
+// A CON expression, left to right, with the values of the names it uses.
+std::optional<long> EvalExpression(const std::string& text,
+                                   const std::function<std::optional<long>(const std::string&)>& name);
 
 }  // namespace vgen::detail
