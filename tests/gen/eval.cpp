@@ -449,6 +449,18 @@ bool IsConstantText(Env& e, const std::string& text) {
   return s != nullptr && s->kind == Sym::K::Const;
 }
 
+// A constant whose value the compiler knows: a number, or a CON or WCON that is no expression
+// (the assembler computes those, so the compiler's choices cannot depend on them).
+bool IsKnownConstant(Env& e, const std::string& text) {
+  if (!IsConstantText(e, text)) return false;
+  Operand o = Parse(text);
+  if (o.number) return true;
+  for (const Decl& d : e.prog->decls) {
+    if (Upper(d.name) == Upper(o.base) && d.target.find(' ') != std::string::npos) return false;
+  }
+  return true;
+}
+
 // v + step at the width; true when it carried out. On a 16-bit value the high byte's own
 // addition is skipped once the low byte's carry has wrapped it (the loop ends either way).
 std::pair<int, bool> StepUp(int v, int step, int bytes) {
@@ -490,7 +502,7 @@ void EvalFor(Env& e, const Stmt& s) {
     WriteCell(e, *cell, *start);
   }
   e.clobber();
-  const bool constants = IsConstantText(e, endText) && IsConstantText(e, stepText);
+  const bool constants = IsKnownConstant(e, endText) && IsKnownConstant(e, stepText);
   std::string bodySrc = ctl;
   if (bodySrc.size() > 2 && bodySrc.compare(bodySrc.size() - 2, 2, "()") == 0) bodySrc.insert(bodySrc.size() - 1, "0");
   for (int pass = 0;; ++pass) {
