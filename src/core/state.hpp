@@ -84,6 +84,17 @@ struct ExitLabel {
   bool Used = false;
 };
 
+// One open block of IF or DO (FOR can join later): the blocks nest on one stack in source
+// order. IF and ELSEIF blocks of one chain share the chain base's "__ENDIF_" label.
+enum class BlockKind : std::uint8_t { kIf, kDo };
+struct OpenBlock {
+  BlockKind Kind = BlockKind::kIf;
+  std::int32_t Label = 0;  // n of "__ELSE_" n / "__ENDIF_" n, or of "__DO_" n / "__LOOP_" n
+  bool ElseDone = false;   // IF: an ELSE or ELSEIF has placed "__ELSE_" n
+  bool Chained = false;    // IF: opened by ELSEIF, so the chain goes on below it
+  bool CondFlag = false;   // DO: opened by DO WHILE a op b
+};
+
 // One open FOR loop. The record keeps its own copies of the control, the end and the step, so
 // they outlive the line that made them and the line keeps what it made.
 struct ForRecord {
@@ -129,6 +140,9 @@ struct FlowState {
   std::vector<ExitLabel> ExitLabels;  // ExitLabelDepth = ExitLabels.size()
   std::vector<ForRecord> ForStack;    // ForDepth = ForStack.size()
   std::int32_t ForLabelCounter = 0;   // the number of the last FOR loop opened
+  std::vector<OpenBlock> Blocks;      // open IF and DO blocks, innermost last
+  std::int32_t IfLabelCounter = 0;    // the last "__ELSE_"/"__ENDIF_" number given in the run
+  std::int32_t DoLabelCounter = 0;    // the last "__DO_"/"__LOOP_" number given in the run
 };
 
 // The six configuration bytes of each port in PortConfig, in their order.

@@ -777,3 +777,135 @@ Meaning evaluate(const Program& p) {
 }
 
 }  // namespace vgen
+
+namespace vgen::detail {
+
+// ---- IF and DO ... LOOP -----------------------------------------------------------------------
+
+bool Relation(const std::string& op, long a, long b) {
+  if (op == "=") return a == b;
+  if (op == "<>") return a != b;
+  if (op == "<") return a < b;
+  if (op == ">") return a > b;
+  if (op == "<=") return a <= b;
+  return a >= b;
+}
+
+namespace {
+
+// The unsigned value of a compare operand, in the width of the comparison (16 bits when the left
+// side is a word, else 8; a bit reads 0 or 1); a "-" before a constant negates it in that width.
+std::optional<long> CompareValue(Env& e, const std::string& text, bool wide) {
+  Operand o = Parse(text);
+  const long mask = wide ? 0xFFFF : 0xFF;
+  bool ok = false;
+  long c = ConstValue(e, o, ok);
+  if (ok) return (o.prefix == '-' ? -c : c) & mask;
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  if (s != nullptr && s->kind == Sym::K::Word && o.bit < 0 && !o.indexed) {
+    const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    return bytes[static_cast<std::size_t>(s->off)] | bytes[static_cast<std::size_t>(s->off) + 1] << 8;
+  }
+  std::optional<int> v = ReadByte(e, text);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+bool IsWordName(Env& e, const std::string& text) {
+  const Sym* s = e.find(text);
+  return s != nullptr && s->kind == Sym::K::Word;
+}
+
+// Whether the condition of an IF holds.
+std::optional<bool> ConditionHolds(Env& e, std::string left, const std::string& op, const std::string& right) {
+  const bool negated = !left.empty() && left[0] == '~';
+  if (negated) left.erase(0, 1);
+  const bool wide = IsWordName(e, left);
+  auto a = CompareValue(e, left, wide);
+  if (!a) return std::nullopt;
+  bool holds = false;
+  if (op.empty()) {
+    holds = *a != 0;
+  } else {
+    auto b = CompareValue(e, right, wide);
+    if (!b) return std::nullopt;
+    holds = Relation(op, *a, *b);
+  }
+  return negated ? !holds : holds;
+}
+
+}  // namespace
+
+void EvalIf(Env& e, const Stmt& s) {
+  auto holds = ConditionHolds(e, s.words[1], s.words[2], s.words[3]);
+  if (!holds) return;
+  // The compare goes through W and may load __PARAM1 to __PARAM4.
+  e.clobber();
+  EvalCopy(e, Stmt{kCopy, {*holds ? s.words[4] : s.words[6], *holds ? s.words[5] : s.words[7]}});
+}
+
+std::string RenderIf(const Stmt& s) {
+  const std::string cond = s.words[1] + (s.words[2].empty() ? "" : " " + s.words[2] + " " + s.words[3]);
+  const std::string yes = "  " + s.words[4] + " = " + s.words[5] + "\n";
+  const std::string no = "  " + s.words[6] + " = " + s.words[7] + "\n";
+  const std::string& n = s.words[8];
+  if (s.words[0] == "B") return "  IF " + cond + " THEN\n" + yes + "  ELSE\n" + no + "  ENDIF";
+  return "  IF " + cond + (s.words[0] == "G" ? " THEN GOTO IfYes" : " THEN IfYes") + n + "\n" + no +
+         "  GOTO IfEnd" + n + "\nIfYes" + n + ":\n" + yes + "IfEnd" + n + ":";
+}
+
+void EvalDo(Env& e, const Stmt& s) {
+  const std::string& form = s.words[0];
+  const std::string& counter = s.words[1];
+  const bool top = form == "WT" || form == "UT";
+  const bool whileForm = form[0] == 'W';
+  bool ok = false;
+  const long limit = ParseNumber(s.words[3], ok);
+  const long exitAt = s.words[6].empty() ? -1 : ParseNumber(s.words[6], ok);
+  auto test = [&]() -> std::optional<bool> {
+    std::optional<int> c = ReadByte(e, counter);
+    if (!c) return std::nullopt;
+    e.clobber();
+    return Relation(s.words[2], *c, limit) == whileForm;
+  };
+  for (int passes = 0;; ++passes) {
+    if (passes > 300) { e.undefined("a loop that does not end"); return; }
+    if (top) {
+      auto go = test();
+      if (!go) return;
+      if (!*go) break;
+    }
+    EvalCopy(e, Stmt{kCopy, {s.words[4], s.words[5]}});
+    std::optional<int> c = ReadByte(e, counter);
+    if (!c) return;
+    WriteByte(e, counter, (*c + 1) & 0xFF);
+    if (exitAt >= 0) {
+      e.clobber();
+      if (((*c + 1) & 0xFF) == exitAt) break;
+    }
+    if (form == "N") break;
+    if (!top && form != "X") {
+      auto go = test();
+      if (!go) return;
+      if (!*go) break;
+    }
+  }
+  e.clobber();
+}
+
+std::string RenderDo(const Stmt& s) {
+  const std::string& form = s.words[0];
+  const std::string test = s.words[1] + " " + s.words[2] + " " + s.words[3];
+  std::string t = "  DO";
+  if (form == "WT") t += " WHILE " + test;
+  if (form == "UT") t += " UNTIL " + test;
+  t += "\n  " + s.words[4] + " = " + s.words[5] + "\n  \\ INC " + s.words[1] + "\n";
+  if (!s.words[6].empty()) t += "  IF " + s.words[1] + " = " + s.words[6] + " THEN EXIT\n";
+  t += "  LOOP";
+  if (form == "WB") t += " WHILE " + test;
+  if (form == "UB") t += " UNTIL " + test;
+  if (form == "N") t += " NEVER";
+  return t;
+}
+
+}  // namespace vgen::detail

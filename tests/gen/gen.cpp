@@ -37,6 +37,7 @@ struct GenCtx {
   std::set<std::pair<int, int>> written_modes;
   bool nested_calls = true;             // routines may call routines (the call stack has room)
   int next_label = 0;                   // the number of the next BRANCH or ON block's labels
+  int labels = 0;                       // label numbers given to IF jumps so far
 
   GenCtx(Rng& r, Program& prog) : rng(r), p(prog) {}
 };
@@ -495,6 +496,141 @@ bool ProduceRem(GenCtx&, std::vector<Stmt>& out) {
   return true;
 }
 
+// ---- IF and DO ... LOOP -----------------------------------------------------------------------
+
+const char* const kCompareOps[] = {"=", "<>", "<", ">", "<=", ">="};
+
+std::string AnyOperator(Rng& rng) { return kCompareOps[rng.below(6)]; }
+
+// A byte constant as a compare operand: 0 to 255, or "-" and 1 to 255.
+std::string ByteConstant(GenCtx& g) {
+  if (g.rng.chance(15)) return "-" + std::to_string(g.rng.range(1, 255));
+  return NumberText(g.rng, BoundaryValue(g.rng, false));
+}
+
+std::string WordConstant(GenCtx& g) {
+  if (g.rng.chance(15)) return "-" + std::to_string(g.rng.range(1, 32768));
+  return NumberText(g.rng, BoundaryValue(g.rng, true));
+}
+
+// A one-byte element; its variable index is set by a statement before.
+std::string OneByteElement(GenCtx& g, std::vector<Stmt>& out) { return ElementSource(g, g.rng.pick(g.arrays), out); }
+
+bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.size() < 2) return false;
+  std::string left, op, right;
+  bool setW = false;
+  const bool bare = g.rng.chance(15);
+  switch (g.rng.below(6)) {
+    case 0:  // a word
+      if (g.words.empty()) return false;
+      left = g.rng.pick(g.words);
+      if (!bare) {
+        op = AnyOperator(g.rng);
+        int k = g.rng.below(4);
+        right = k == 0 ? g.rng.pick(g.words) : k == 1 ? g.rng.pick(g.byte_dsts)
+                : k == 2 && !g.arrays.empty() ? OneByteElement(g, out) : WordConstant(g);
+      }
+      break;
+    case 1:  // a bit
+      if (g.bits.empty()) return false;
+      left = g.rng.pick(g.bits);
+      if (!bare) {
+        op = g.rng.chance(50) ? "=" : "<>";
+        right = g.rng.chance(50) ? g.rng.pick(g.bits) : g.rng.chance(50) ? "0" : "1";
+      }
+      break;
+    case 2:  // an element
+      if (g.arrays.empty()) return false;
+      left = OneByteElement(g, out);
+      if (!bare) {
+        op = AnyOperator(g.rng);
+        int k = g.rng.below(3);
+        // A second element takes a constant index: a second index variable might be the first's.
+        const auto& a = g.rng.pick(g.arrays);
+        right = k == 0 ? g.rng.pick(g.byte_dsts) : k == 1 ? a.first + "(" + std::to_string(g.rng.below(a.second)) + ")"
+                                                          : ByteConstant(g);
+      }
+      break;
+    case 3:  // W, set by the statement before
+      left = "W";
+      setW = true;
+      if (!bare) {
+        op = AnyOperator(g.rng);
+        right = g.rng.chance(50) ? g.rng.pick(g.byte_dsts) : ByteConstant(g);
+      }
+      break;
+    default:  // a byte
+      left = g.rng.pick(g.byte_dsts);
+      if (!bare) {
+        op = AnyOperator(g.rng);
+        int k = g.rng.below(4);
+        right = k == 0 ? g.rng.pick(g.byte_dsts) : k == 1 && !g.arrays.empty() ? OneByteElement(g, out)
+                : k == 2 ? "W" : ByteConstant(g);
+        setW = right == "W";
+      }
+      break;
+  }
+  if (g.rng.chance(20)) left = "~" + left;
+  if (setW) out.push_back(Stmt{kCopy, {"W", ConstantSource(g)}});
+  const char* forms[] = {"B", "J", "G"};
+  Stmt s{kIf, {forms[g.rng.below(3)], left, op, right, g.rng.pick(g.byte_dsts), ConstantSource(g),
+               g.rng.pick(g.byte_dsts), ConstantSource(g), std::to_string(++g.labels)}};
+  out.push_back(s);
+  return true;
+}
+
+// The passes a loop makes from a counter value, or -1 when it makes more than `cap`.
+int LoopPasses(const std::string& form, const std::string& op, long start, long limit, long exitAt, int cap) {
+  const bool top = form == "WT" || form == "UT";
+  const bool whileForm = form[0] == 'W';
+  long c = start;
+  for (int passes = 0; passes <= cap; ) {
+    if (top && Relation(op, c, limit) != whileForm) return passes;
+    ++passes;
+    c = (c + 1) & 0xFF;
+    if (exitAt >= 0 && c == exitAt) return passes;
+    if (form == "N") return passes;
+    if (!top && form != "X" && Relation(op, c, limit) != whileForm) return passes;
+  }
+  return -1;
+}
+
+bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.size() < 2) return false;
+  const char* forms[] = {"WT", "UT", "WB", "UB", "N", "X"};
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string form = forms[g.rng.below(6)];
+    const std::string counter = g.rng.pick(g.byte_dsts);
+    std::string dst = g.rng.pick(g.byte_dsts);
+    // The body must not write the counter: not the same byte, not a half of the same word, not
+    // through another name (an alias or a byte placed with @, or a half of one).
+    auto base = [](std::string n) {
+      n = Upper(n);
+      if (n.size() > 4 && (n.compare(n.size() - 4, 4, "_LSB") == 0 || n.compare(n.size() - 4, 4, "_MSB") == 0))
+        n.resize(n.size() - 4);
+      return n;
+    };
+    if (base(dst) == base(counter)) continue;
+    bool alias = false;
+    for (const Decl& d : g.p.decls) {
+      const bool named = Upper(d.name) == base(dst) || Upper(d.name) == base(counter);
+      if (named && (d.kind == Decl::Kind::ByteAt || d.kind == Decl::Kind::Alias)) alias = true;
+    }
+    if (alias) continue;
+    const long start = g.rng.chance(30) ? g.rng.pick(std::vector<long>{0, 250, 255}) : g.rng.below(256);
+    const long limit = (start + g.rng.range(-2, 8)) & 0xFF;
+    const std::string op = AnyOperator(g.rng);
+    long exitAt = form == "X" || g.rng.chance(25) ? (start + g.rng.range(1, 6)) & 0xFF : -1;
+    if (LoopPasses(form, op, start, limit, exitAt, 12) < 0) continue;
+    std::string src = g.rng.chance(40) ? counter : ConstantSource(g);
+    out.push_back(Stmt{kCopy, {counter, std::to_string(start)}});
+    out.push_back(Stmt{kDo, {form, counter, op, std::to_string(limit), dst, src, exitAt < 0 ? "" : std::to_string(exitAt)}});
+    return true;
+  }
+  return false;
+}
+
 // The statement table. The order of the rows is the `kind` of their statements; producers with
 // weight 0 are drawn by name elsewhere. A new statement is a new row (see README.md).
 const std::vector<StatementRow>& Rows() {
@@ -507,6 +643,8 @@ const std::vector<StatementRow>& Rows() {
       {"rem", 1, ProduceRem, EvalNothing, RenderRem},
       {"mode register", 8, ProduceMode, EvalNothing, nullptr},
       {"capture", 6, ProduceCapture, EvalNothing, nullptr},
+      {"if", 10, ProduceIf, EvalIf, RenderIf},
+      {"do loop", 6, ProduceDo, EvalDo, RenderDo},
       {"for", 6, ProduceFor, EvalFor, RenderFor},
       {"branch", 5, ProduceBranch, EvalBranch, RenderBranch},
   };
@@ -551,7 +689,7 @@ void DrawStatements(GenCtx& g, int count, std::vector<Stmt>& out) {
       }
       g.params_known = r != nullptr ? ReturnBytes(g, *r) : 0;
       g.cnt_known = false;
-    } else if (i != 7) {
+    } else if (i != kCapture) {
       g.params_known = 0;
       g.cnt_known = false;
     }

@@ -62,7 +62,8 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kFor = 8, kBranch = 9 };
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
+             kDo = 9, kFor = 10, kBranch = 11 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -118,6 +119,20 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+// IF: words form ("B" a block with ELSE, "J" a jump to a label, "G" a jump by THEN GOTO), the
+// left operand (a "~" before it negates the condition), the operator ("" for a bare operand),
+// the right operand, the copy of the true branch (dst, src), of the false branch, a label
+// number.
+void EvalIf(Env& e, const Stmt& s);
+std::string RenderIf(const Stmt& s);
+// DO ... LOOP: words form ("WT"/"UT" DO WHILE/UNTIL, "WB"/"UB" LOOP WHILE/UNTIL, "N" LOOP NEVER,
+// "X" a plain loop left by EXIT), the counter, the operator and the limit of the test, the
+// body's copy (dst, src), the counter value at which IF ... THEN EXIT leaves ("" for none). The
+// body copies, then steps the counter with an assembler INC, then may EXIT.
+void EvalDo(Env& e, const Stmt& s);
+std::string RenderDo(const Stmt& s);
+// The unsigned relation a op b.
+bool Relation(const std::string& op, long a, long b);
 void EvalFor(Env& e, const Stmt& s);
 std::string RenderFor(const Stmt& s);
 void EvalBranch(Env& e, const Stmt& s);
