@@ -84,9 +84,10 @@ struct ExitLabel {
   bool Used = false;
 };
 
-// One open block of IF or DO (FOR can join later): the blocks nest on one stack in source
-// order. IF and ELSEIF blocks of one chain share the chain base's "__ENDIF_" label.
-enum class BlockKind : std::uint8_t { kIf, kDo };
+// One open block of IF, DO or FOR: the blocks nest on one stack in source order. IF and ELSEIF
+// blocks of one chain share the chain base's "__ENDIF_" label. A FOR block's label is its loop
+// number; its record (control, end, step) is on ForStack.
+enum class BlockKind : std::uint8_t { kIf, kDo, kFor };
 struct OpenBlock {
   BlockKind Kind = BlockKind::kIf;
   std::int32_t Label = 0;  // n of "__ELSE_" n / "__ENDIF_" n, or of "__DO_" n / "__LOOP_" n
@@ -104,6 +105,7 @@ struct ForRecord {
   Operand Step{};           // its magnitude; StepUp gives the direction
   bool StepUp = true;
   std::string LabelSuffix{};  // "_" + name + "_" + loop number, the tail of both loop labels
+  std::int32_t Number = 0;    // the loop number, the label of its entry on Blocks
 };
 
 // --- State owned by the rooms. Each room reads and writes only its own part (and the shared

@@ -349,6 +349,8 @@ bool CompileForStatement(CompilerState& st) {
     return false;
   }
   st.Flow.ForLabelCounter = n;
+  r.Number = n;
+  st.Flow.Blocks.push_back(OpenBlock{BlockKind::kFor, n});
 
   CodeSink sink = CodeSink::Writing(st);
   const std::string& v = r.ControlText;
@@ -404,6 +406,12 @@ bool CompileNextStatement(CompilerState& st) {
   for (auto it = st.Flow.ExitLabels.rbegin(); it != st.Flow.ExitLabels.rend(); ++it) {
     if (it->Label == exitLabel) {
       st.Flow.ExitLabels.erase(std::next(it).base());
+      break;
+    }
+  }
+  for (auto it = st.Flow.Blocks.rbegin(); it != st.Flow.Blocks.rend(); ++it) {
+    if (it->Kind == BlockKind::kFor && it->Label == r.Number) {
+      st.Flow.Blocks.erase(std::next(it).base());
       break;
     }
   }

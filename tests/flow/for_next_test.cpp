@@ -67,9 +67,13 @@ TEST(ForNext, NextOfAnOuterLoopRemovesItsRecordAndItsExitLabel) {
   EXPECT_NE(h.Src().find("JMP @__NEXT_b_2"), std::string::npos) << h.Src();
   h.Line("NEXT j");  // no loop of j: nothing closes
   EXPECT_EQ(h.st.ForDepth(), 1);
+  ASSERT_EQ(h.st.Flow.Blocks.size(), 1u);
+  EXPECT_EQ(h.st.Flow.Blocks.back().Kind, BlockKind::kFor);
+  EXPECT_EQ(h.st.Flow.Blocks.back().Label, 2);
   h.Line("NEXT b");
   EXPECT_EQ(h.st.ForDepth(), 0);
   EXPECT_TRUE(h.st.Flow.ExitLabels.empty());
+  EXPECT_TRUE(h.st.Flow.Blocks.empty());
 }
 
 TEST(ForNext, LabelsStayWithinTheAssemblersLimitAndKeepTheLoopNumber) {
