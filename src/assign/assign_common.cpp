@@ -7,6 +7,7 @@
 #include "core/operand_building.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -227,6 +228,7 @@ bool FoldPrefixIntoConstant(CompilerState& st, int i) {
   Operand* op = NewLineOperand(st);
   InitConstant(*op, "(" + prefix + c.OperandText() + ")", folded, c.OperandIsLocal());
   op->elementCount = c.OperandElementCount();
+  MarkWordUsed(st, i);
   st.Operands[Slot(i)] = op;
   st.OperandOwned[Slot(i)] = 1;
   st.ParamText[Slot(i)] = op->OperandText();

@@ -1,6 +1,8 @@
 #include "core/dispatch.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "core/handlers.hpp"
 #include "core/text.hpp"
@@ -147,6 +149,71 @@ constexpr std::array<DispatchRow, 113> kRows{{
     {1, "TASKS", R::kKeyword, CompileTasksStatement},
 }};
 
+// The rows by the word they compare, the first letter of their keyword and the keyword, each
+// keyword's rows in table order: a line is offered only to the rows whose keyword its word 1 or
+// word 2 spells.
+constexpr std::size_t kFirstChars = 256;
+
+constexpr std::size_t Bucket(int word, char first) {
+  return static_cast<std::size_t>(word - 1) * kFirstChars + static_cast<unsigned char>(first);
+}
+
+constexpr std::array<std::uint8_t, kRows.size()> kIndex = [] {
+  std::array<std::uint8_t, kRows.size()> index{};
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<std::uint8_t>(i);
+  std::sort(index.begin(), index.end(), [](std::uint8_t a, std::uint8_t b) {
+    const DispatchRow& x = kRows[a];
+    const DispatchRow& y = kRows[b];
+    if (x.word != y.word) return x.word < y.word;
+    if (x.keyword != y.keyword) return x.keyword < y.keyword;
+    return a < b;
+  });
+  return index;
+}();
+
+// Where each (word, first letter) bucket of kIndex starts; bucket b ends where b + 1 starts.
+constexpr std::array<std::uint8_t, 2 * kFirstChars + 1> kBucketStart = [] {
+  std::array<std::uint8_t, 2 * kFirstChars + 1> start{};
+  std::size_t k = 0;
+  for (std::size_t b = 0; b < 2 * kFirstChars; ++b) {
+    start[b] = static_cast<std::uint8_t>(k);
+    while (k < kIndex.size() && Bucket(kRows[kIndex[k]].word, kRows[kIndex[k]].keyword[0]) == b) ++k;
+  }
+  start[2 * kFirstChars] = static_cast<std::uint8_t>(k);
+  return start;
+}();
+
+constexpr std::size_t kLongestKeyword = [] {
+  std::size_t n = 0;
+  for (const DispatchRow& row : kRows) n = std::max(n, row.keyword.size());
+  return n;
+}();
+
+static_assert([] {
+  for (const DispatchRow& row : kRows) {
+    if (row.word != 1 && row.word != 2) return false;
+    if (row.keyword.empty()) return false;
+  }
+  return true;
+}(), "every row compares word 1 or 2 with a keyword");
+
+// The rows that compare word `word` with the keyword the text spells (in any case), in table
+// order; none for an empty text or one longer than every keyword.
+std::span<const std::uint8_t> RowsFor(int word, std::string_view text) {
+  if (text.empty() || text.size() > kLongestKeyword) return {};
+  char first = text[0];
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  const std::size_t b = Bucket(word, first);
+  const std::uint8_t* begin = kIndex.data() + kBucketStart[b];
+  const std::uint8_t* end = kIndex.data() + kBucketStart[b + 1];
+  while (begin != end && (kRows[*begin].keyword.size() != text.size() ||
+                          !EqualsUpper(text, kRows[*begin].keyword)))
+    ++begin;
+  const std::uint8_t* last = begin;
+  while (last != end && kRows[*last].keyword == kRows[*begin].keyword) ++last;
+  return {begin, last};
+}
+
 }  // namespace
 
 bool RowMatches(const CompilerState& st, const DispatchRow& row) {
@@ -167,8 +234,20 @@ bool RowMatches(const CompilerState& st, const DispatchRow& row) {
 std::span<const DispatchRow> DispatchTable() { return kRows; }
 
 void DispatchLine(CompilerState& st) {
-  for (const DispatchRow& row : kRows) {
+  // The rows of word 1's keyword and of word 2's, merged back into table order.
+  std::span<const std::uint8_t> one = RowsFor(1, st.ParamText[1]);
+  std::span<const std::uint8_t> two = RowsFor(2, st.ParamText[2]);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < one.size() || j < two.size()) {
+    std::uint8_t r;
+    if (j == two.size() || (i < one.size() && one[i] < two[j])) {
+      r = one[i++];
+    } else {
+      r = two[j++];
+    }
     if (st.StatementHandled) return;
+    const DispatchRow& row = kRows[r];
     if (RowMatches(st, row) && row.handler(st)) {
       st.StatementHandled = true;
       return;

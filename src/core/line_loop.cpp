@@ -12,14 +12,16 @@
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "core/tokenizer.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
 namespace {
 
 std::size_t FirstNonBlank(const std::string& s) {
-  std::size_t p = s.find_first_not_of(" \t");
-  return p == std::string::npos ? s.size() : p;
+  std::size_t p = 0;
+  while (p < s.size() && (s[p] == ' ' || s[p] == '\t')) ++p;
+  return p;
 }
 
 bool StartsWithUpper(const std::string& s, std::size_t p, std::string_view literal) {
@@ -98,6 +100,7 @@ void AsmBlockLine(CompilerState& st) {
 
 void ReportOpenFor(CompilerState& st) {
   if (st.ForDepth() > 0) {
+    MarkWordUsed(st, 1);
     st.ParamText[1] = st.Flow.ForStack.front().ControlText;
     ReportError(st, Err::kForWithoutNext, 1);
   }
@@ -106,12 +109,15 @@ void ReportOpenFor(CompilerState& st) {
 }  // namespace
 
 void ReleaseLineOperands(CompilerState& st) {
-  for (std::size_t i = 0; i <= kCommentSlot; ++i) {
+  auto release = [&st](std::size_t i) {
     if (st.OperandOwned[i] != 0) {
       st.Operands[i] = st.Temp;
       st.OperandOwned[i] = 0;
     }
-  }
+  };
+  const auto used = static_cast<std::size_t>(WordSlotsInUse(st));
+  for (std::size_t i = 0; i <= used; ++i) release(i);
+  release(kCommentSlot);
   st.LineOperands.clear();
 }
 
@@ -176,7 +182,7 @@ void CompileLines(CompilerState& st, const std::string& fullPath, platform::Line
       ++st.LineNo;
       ++st.LinesRead;
       st.SourceLine = line;
-      st.LineBuf = std::move(line);
+      st.LineBuf.assign(line);  // both buffers keep their capacity for the next line
       if (st.ConsoleMode == 0) {
         std::string number = std::to_string(st.LinesRead);
         if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');

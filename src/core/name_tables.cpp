@@ -7,9 +7,9 @@ namespace vortel {
 namespace {
 template <typename Table, typename NameOf>
 int FindIn(const Table& table, std::string_view name, NameOf nameOf) {
-  std::string key = UpperCaseText(name);
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (nameOf(table[i]) == key) return static_cast<int>(i) + 1;
+    const std::string& entry = nameOf(table[i]);
+    if (entry.size() == name.size() && EqualsUpper(name, entry)) return static_cast<int>(i) + 1;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/output.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -99,6 +100,7 @@ std::string WithoutUnderscores(const std::string& word) {
 }
 
 void SetOwned(CompilerState& st, int i, Operand* op) {
+  MarkWordUsed(st, i);
   st.Operands[static_cast<std::size_t>(i)] = op;
   st.OperandOwned[static_cast<std::size_t>(i)] = 1;
 }

@@ -15,6 +15,7 @@ const std::string& Text(const CompilerState& st, int i) { return WordText(st, i)
 const Operand& Op(const CompilerState& st, int i) { return WordOperand(st, i); }
 
 void Replace(CompilerState& st, int i, Operand* op) {
+  MarkWordUsed(st, i);
   st.Operands[static_cast<std::size_t>(i)] = op;
   st.OperandOwned[static_cast<std::size_t>(i)] = 1;
 }

@@ -116,7 +116,8 @@ const char* WarningMessage(int warningNo) {
 
 void EmitLine(CompilerState& st, std::string_view text) {
   ++st.LinesGenerated;
-  std::string line(text);
+  std::string& line = st.EmitBuffer;
+  line.assign(text);
   if (line.size() < 32) line.append(32 - line.size(), ' ');
   if (!st.SourceLine.empty()) {
     if (!st.NoSourceComments) {
@@ -125,12 +126,13 @@ void EmitLine(CompilerState& st, std::string_view text) {
     } else {
       std::size_t quote = st.SourceLine.find('\'');
       if (quote != std::string::npos) {
-        std::string comment = st.SourceLine.substr(quote + 1);
+        std::string_view comment = std::string_view(st.SourceLine).substr(quote + 1);
         if (line.find_first_not_of(' ') == std::string::npos && line.size() == 32) {
-          line = " ; " + comment;
+          line.assign(" ; ");
         } else {
-          line += " ; " + comment;
+          line += " ; ";
         }
+        line += comment;
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <fcntl.h>
@@ -119,12 +120,29 @@ bool LineReader::ReadLine(std::string& line) {
     return true;
   }
   if (file_ == nullptr) return false;
-  int c = std::fgetc(file_);
-  if (c == EOF) return false;
-  while (c != EOF && c != '\n') {
-    line.push_back(static_cast<char>(c));
-    c = std::fgetc(file_);
+  bool any = false;
+  for (;;) {
+    if (blockPos_ == blockEnd_) {
+      // The file is read in blocks; a line may run across several of them.
+      if (block_.empty()) block_.resize(kBlockSize);
+      blockPos_ = 0;
+      blockEnd_ = std::fread(block_.data(), 1, block_.size(), file_);
+      if (blockEnd_ == 0) break;
+    }
+    const char* start = block_.data() + blockPos_;
+    std::size_t left = blockEnd_ - blockPos_;
+    const void* nl = std::memchr(start, '\n', left);
+    any = true;
+    if (nl != nullptr) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+      line.append(start, n);
+      blockPos_ += n + 1;
+      break;
+    }
+    line.append(start, left);
+    blockPos_ = blockEnd_;
   }
+  if (!any) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -137,6 +155,8 @@ void LineReader::Close() {
   inMemory_ = false;
   text_.clear();
   textPos_ = 0;
+  blockPos_ = 0;
+  blockEnd_ = 0;
 }
 
 TextWriter::~TextWriter() { Discard(); }
@@ -146,6 +166,7 @@ bool TextWriter::Create(const std::string& path) {
   path_ = NormalizePath(path);
   target_ = path_;
   failed_ = false;
+  pending_.clear();
   finished_ = false;
   written_ = 0;
   struct stat ls {};
@@ -214,13 +235,23 @@ void TextWriter::WriteLine(std::string_view line) {
     captured_.push_back('\n');
     return;
   }
-  if (Write(line.data(), line.size())) Write("\n", 1);
+  if (failed_ || file_ == nullptr) return;
+  pending_.append(line);
+  pending_.push_back('\n');
+  if (pending_.size() >= kFlushSize) WritePending();
+}
+
+// The lines go out in large writes, each checked as it is made.
+void TextWriter::WritePending() {
+  if (!pending_.empty()) Write(pending_.data(), pending_.size());
+  pending_.clear();
 }
 
 bool TextWriter::Finish() {
   if (finished_) return !failed_;
   finished_ = true;
   if (file_ != nullptr) {
+    WritePending();
     if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
@@ -251,6 +282,7 @@ bool TextWriter::Close() {
 }
 
 void TextWriter::Discard() {
+  pending_.clear();
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vortel::platform {
 
@@ -51,6 +52,10 @@ class LineReader {
   bool inMemory_ = false;
   std::string text_;
   std::size_t textPos_ = 0;
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  std::vector<char> block_;  // allocated at the first read
+  std::size_t blockPos_ = 0;
+  std::size_t blockEnd_ = 0;
 };
 
 // A buffered output text file; every line written ends in LF.
@@ -89,7 +94,10 @@ class TextWriter {
 
  private:
   bool Write(const char* data, std::size_t size);
+  void WritePending();
+  static constexpr std::size_t kFlushSize = 256 * 1024;
   std::FILE* file_ = nullptr;
+  std::string pending_;  // lines not yet handed to the file
   std::string path_;      // the target as given
   std::string target_;    // the file that is replaced (a link followed)
   std::string temp_;      // the temporary file; empty when the target is written directly

@@ -1,76 +1,108 @@
 #include "core/program_words.hpp"
 
-#include <string>
-#include <vector>
-
-#include "core/text.hpp"
+#include <array>
+#include <cstddef>
 
 namespace vortel {
 
+// Runs once for every line the compiler writes, so it reads the line in place: no copies, no
+// allocations, one pass over the text at most.
+
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  std::size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+inline std::string_view Trim(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && IsBlank(s[b])) ++b;
+  std::size_t e = s.size();
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
+
+// The characters that can end a comment-free stretch of a line: quotes and ";".
+constexpr std::array<bool, 256> kCommentOrQuote = [] {
+  std::array<bool, 256> t{};
+  t[static_cast<unsigned char>('\'')] = true;
+  t[static_cast<unsigned char>('"')] = true;
+  t[static_cast<unsigned char>(';')] = true;
+  return t;
+}();
 
 // The line without its ";" comment (a ";" inside quotes does not start one).
 std::string_view StripComment(std::string_view s) {
-  bool inQuote = false;
-  char quote = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inQuote) {
-      if (c == quote) inQuote = false;
-    } else if (c == '\'' || c == '"') {
-      inQuote = true;
-      quote = c;
-    } else if (c == ';') {
-      return s.substr(0, i);
-    }
+  std::size_t i = 0;
+  for (;;) {
+    while (i < s.size() && !kCommentOrQuote[static_cast<unsigned char>(s[i])]) ++i;
+    if (i == s.size()) return s;
+    const char c = s[i];
+    if (c == ';') return s.substr(0, i);
+    const std::size_t close = s.find(c, i + 1);
+    if (close == std::string_view::npos) return s;
+    i = close + 1;
   }
-  return s;
 }
 
-std::vector<std::string> SplitOperands(std::string_view s) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool inQuote = false;
-  char quote = 0;
-  int depth = 0;
-  for (char c : s) {
-    if (inQuote) {
-      cur += c;
-      if (c == quote) inQuote = false;
-      continue;
+// Walks the comma-separated operands of an instruction: commas inside quotes or parentheses do
+// not separate (an unbalanced ")" lets the next ones count). Each operand comes out trimmed; "a," has two operands, the second empty, and an
+// empty or blank text has none.
+class Operands {
+ public:
+  explicit Operands(std::string_view s) : s_(s), done_(Trim(s).empty()) {}
+
+  bool Next(std::string_view& op) {
+    if (done_) return false;
+    char quote = 0;
+    for (std::size_t i = pos_; i < s_.size(); ++i) {
+      char c = s_[i];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (c == '(') {
+        ++depth_;
+      } else if (c == ')') {
+        --depth_;
+      } else if (c == ',' && depth_ <= 0) {
+        op = Trim(s_.substr(pos_, i - pos_));
+        pos_ = i + 1;
+        return true;
+      }
     }
-    if (c == '\'' || c == '"') {
-      inQuote = true;
-      quote = c;
-      cur += c;
-    } else if (c == '(') {
-      ++depth;
-      cur += c;
-    } else if (c == ')') {
-      --depth;
-      cur += c;
-    } else if (c == ',' && depth <= 0) {
-      out.emplace_back(Trim(cur));
-      cur.clear();
-    } else {
-      cur += c;
-    }
+    op = Trim(s_.substr(pos_));
+    done_ = true;
+    return true;
   }
-  if (!Trim(cur).empty() || !out.empty()) out.emplace_back(Trim(cur));
-  return out;
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  int depth_ = 0;  // parentheses stay open across the commas they hold
+  bool done_;
+};
+
+// The first n operands (missing ones empty) and whether there was any.
+struct FirstOperands {
+  std::string_view op[3];
+  bool any = false;
+};
+
+FirstOperands TakeOperands(std::string_view rest) {
+  FirstOperands f;
+  Operands ops(rest);
+  for (std::string_view& o : f.op) {
+    if (!ops.Next(o)) break;
+    f.any = true;
+  }
+  return f;
 }
 
 // Values of a DW or RETW list: one word per value, one per character of a quoted text.
-int ListWords(const std::vector<std::string>& ops) {
+int ListWords(std::string_view rest) {
   int n = 0;
-  for (const std::string& op : ops) {
+  Operands ops(rest);
+  std::string_view op;
+  while (ops.Next(op)) {
     if (op.size() >= 2 && (op.front() == '\'' || op.front() == '"') && op.back() == op.front()) {
       n += static_cast<int>(op.size()) - 2;
     } else if (!op.empty()) {
@@ -79,6 +111,18 @@ int ListWords(const std::vector<std::string>& ops) {
   }
   return n;
 }
+
+// A name in upper case, held in place; longer names than any mnemonic or directive stay empty,
+// so that they match none.
+struct Upper {
+  char text[8] = {};
+  std::size_t size = 0;
+  explicit Upper(std::string_view s) {
+    if (s.size() >= sizeof text) return;
+    for (char c : s) text[size++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::string_view View() const { return {text, size}; }
+};
 
 // The instruction mnemonics of the SX assembler, compound ones included.
 constexpr std::string_view kMnemonics[] = {
@@ -94,52 +138,59 @@ constexpr std::string_view kNoWordDirectives[] = {"ORG",   "RESET", "DEVICE", "I
                                                   "WATCH", "BREAK", "END",    "EQU", "LIST",  "ERROR"};
 
 template <std::size_t N>
-bool IsOneOf(const std::string& upper, const std::string_view (&names)[N]) {
+bool IsOneOf(std::string_view upper, const std::string_view (&names)[N]) {
   for (std::string_view n : names) {
     if (upper == n) return true;
   }
   return false;
 }
 
-bool IsW(const std::string& op) { return EqualsUpper(op, "W"); }
-bool IsM(const std::string& op) { return EqualsUpper(op, "M"); }
+bool IsW(std::string_view op) { return op.size() == 1 && (op[0] == 'W' || op[0] == 'w'); }
+bool IsM(std::string_view op) { return op.size() == 1 && (op[0] == 'M' || op[0] == 'm'); }
+bool Paged(std::string_view target) { return !target.empty() && target[0] == '@'; }
+
+// Splits off the first blank-separated token of rest; rest keeps the trimmed remainder.
+std::string_view TakeToken(std::string_view& rest) {
+  std::size_t e = 0;
+  while (e < rest.size() && !IsBlank(rest[e])) ++e;
+  std::string_view tok = rest.substr(0, e);
+  rest = Trim(rest.substr(e));
+  return tok;
+}
 
 }  // namespace
 
 int ProgramWords(std::string_view rawLine) {
   std::string_view line = StripComment(rawLine);
-  if (Trim(line).empty()) return 0;
-  bool column1 = line[0] != ' ' && line[0] != '\t';
   std::string_view rest = Trim(line);
-  auto takeToken = [&rest]() {
-    std::size_t e = rest.find_first_of(" \t");
-    std::string tok(rest.substr(0, e));
-    rest = e == std::string_view::npos ? std::string_view() : Trim(rest.substr(e));
-    return tok;
-  };
-  std::string first = takeToken();
+  if (rest.empty()) return 0;
+  bool column1 = !IsBlank(line[0]);
+  std::string_view first = TakeToken(rest);
   if (column1) {
     // A label (with or without its colon), a definition or a directive written in column 1.
-    bool label = !first.empty() && first.back() == ':';
+    bool label = first.back() == ':';
     if (!label) {
-      std::string second = UpperCaseText(rest.substr(0, rest.find_first_of(" \t")));
-      if (second == "EQU" || second == "=" || first.find('=') != std::string::npos) return 0;
-      std::string upper = UpperCaseText(first);
-      label = !IsOneOf(upper, kMnemonics) && !IsOneOf(upper, kNoWordDirectives);
+      std::string_view afterFirst = rest;
+      Upper second(TakeToken(afterFirst));
+      if (second.View() == "EQU" || second.View() == "=" ||
+          first.find('=') != std::string_view::npos)
+        return 0;
+      Upper upper(first);
+      label = !IsOneOf(upper.View(), kMnemonics) && !IsOneOf(upper.View(), kNoWordDirectives);
     }
     if (label) {
       if (rest.empty()) return 0;
-      first = takeToken();
+      first = TakeToken(rest);
     }
   }
-  std::string mnem = UpperCaseText(first);
-  std::vector<std::string> ops = SplitOperands(rest);
-  std::string dst = ops.size() > 0 ? ops[0] : std::string();
-  std::string src = ops.size() > 1 ? ops[1] : std::string();
-  auto paged = [](const std::string& target) { return !target.empty() && target[0] == '@'; };
+  Upper upper(first);
+  std::string_view mnem = upper.View();
 
-  if (mnem == "DW") return ListWords(ops);
-  if (mnem == "RETW") return ops.empty() ? 1 : ListWords(ops);
+  if (mnem == "DW") return ListWords(rest);
+  if (mnem == "RETW") return Trim(rest).empty() ? 1 : ListWords(rest);
+  FirstOperands ops = TakeOperands(rest);
+  std::string_view dst = ops.op[0];
+  std::string_view src = ops.op[1];
   if (mnem == "MOV") {
     if (IsW(dst)) return 1;
     if (IsW(src)) return 1;
@@ -152,15 +203,13 @@ int ProgramWords(std::string_view rawLine) {
   }
   if (mnem == "ADDB" || mnem == "SUBB") return 2;
   if (mnem == "MOVB") return 4;
-  if (mnem == "JMP" || mnem == "CALL") return paged(dst) ? 2 : 1;
-  if (mnem == "JB" || mnem == "JNB") return paged(src) ? 3 : 2;
-  if (mnem == "JC" || mnem == "JNC" || mnem == "JZ" || mnem == "JNZ") return paged(dst) ? 3 : 2;
-  if (mnem == "DJNZ" || mnem == "IJNZ") return paged(src) ? 3 : 2;
+  if (mnem == "JMP" || mnem == "CALL") return Paged(dst) ? 2 : 1;
+  if (mnem == "JB" || mnem == "JNB") return Paged(src) ? 3 : 2;
+  if (mnem == "JC" || mnem == "JNC" || mnem == "JZ" || mnem == "JNZ") return Paged(dst) ? 3 : 2;
+  if (mnem == "DJNZ" || mnem == "IJNZ") return Paged(src) ? 3 : 2;
   if (mnem == "CJA" || mnem == "CJAE" || mnem == "CJB" || mnem == "CJBE" || mnem == "CJE" ||
-      mnem == "CJNE") {
-    std::string target = ops.size() > 2 ? ops[2] : std::string();
-    return paged(target) ? 5 : 4;
-  }
+      mnem == "CJNE")
+    return Paged(ops.op[2]) ? 5 : 4;
   if (mnem == "CSA" || mnem == "CSAE" || mnem == "CSB" || mnem == "CSBE" || mnem == "CSE" ||
       mnem == "CSNE")
     return 3;

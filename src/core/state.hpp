@@ -11,6 +11,7 @@
 
 #include "core/operands.hpp"
 #include "core/platform.hpp"
+#include "core/text.hpp"
 
 namespace vortel {
 
@@ -45,7 +46,7 @@ struct SymbolTable {
   std::vector<std::unique_ptr<Operand>> Storage;
   std::vector<Operand*> List;  // the symbols in declaration order; SymbolCount = List.size()
   // Upper-cased full name -> positions in List, newest last.
-  std::unordered_map<std::string, std::vector<int>> Index;
+  std::unordered_map<std::string, std::vector<int>, NoCaseHash, NoCaseEqual> Index;
   int SavedSymbolCount = 0;
   Operand* CurrentBank = nullptr;
   std::array<std::uint8_t, 256> RamFree{};
@@ -178,6 +179,7 @@ struct CompilerState {
   std::int32_t ErrorLine = -1;
   std::string SourceLine;
   std::string LineBuf;
+  std::string EmitBuffer;  // EmitLine builds each output line here, reusing its capacity
   std::string CurrentSourceFile;
   bool StatementHandled = false;
   bool AsmBlock = false;
@@ -187,6 +189,12 @@ struct CompilerState {
 
   // --- the word table of the current line ---
   int ParamCount = 0;
+  // The highest slot below the comment slot that the current line may have written (see
+  // MarkWordUsed): the next line resets the table only that far.
+  int WordSlotsUsed = 0;
+  // The placeholder the slots beyond WordSlotsUsed point at; when Temp is another, the next reset
+  // visits every slot.
+  const Operand* WordTableTemp = nullptr;
   std::array<std::string, 129> ParamText;
   std::array<std::string, 129> ParamPrefix;
   std::array<Operand*, 129> Operands{};
@@ -197,6 +205,9 @@ struct CompilerState {
 
   // --- symbols and name tables ---
   SymbolTable Symbols;
+  // The reserved-word files read so far, by path: how many of a file's lines spell each name.
+  std::unordered_map<std::string, std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual>>
+      ReservedNameFiles;
   std::vector<TextSubstitution> TextSubstitutions;
   std::vector<SubEntry> SubTable;        // SubCount = SubTable.size()
   std::vector<TaskEntry> TaskTable;      // TaskCount = TaskTable.size()

@@ -19,8 +19,8 @@ bool IsPortAddress(const CompilerState& st, std::int32_t address) {
 }
 
 Operand* FindSymbol(const CompilerState& st, std::string_view name) {
-  std::string key = Cut(UpperCaseText(name), 32);
-  auto it = st.Symbols.Index.find(key);
+  // The index holds upper-case names and looks up case-blind: no copy of the name is made.
+  auto it = st.Symbols.Index.find(name.substr(0, 32));
   if (it == st.Symbols.Index.end() || it->second.empty()) return nullptr;
   return st.Symbols.List[static_cast<std::size_t>(it->second.back())];
 }
@@ -376,9 +376,8 @@ bool AddTextSubstitution(CompilerState& st, const std::string& name, const std::
 namespace {
 const TextSubstitution* FindSubstitution(const CompilerState& st, const std::string& word) {
   if (st.TextSubstitutions.empty()) return nullptr;
-  std::string key = UpperCaseText(word);
   for (auto it = st.TextSubstitutions.rbegin(); it != st.TextSubstitutions.rend(); ++it) {
-    if (UpperCaseText(it->Name) == key) return &*it;
+    if (EqualsNoCase(it->Name, word)) return &*it;
   }
   return nullptr;
 }

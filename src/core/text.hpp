@@ -16,6 +16,26 @@ std::string IntText(std::int64_t n);
 // Only the ASCII letters a..z change.
 std::string UpperCaseText(std::string_view s);
 bool EqualsUpper(std::string_view a, std::string_view upperKeyword);
+// Equal but for the case of the ASCII letters.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Hashing and comparison that ignore the case of the ASCII letters, so that a table keyed by
+// upper-case names can be searched with a name as written, without an upper-case copy.
+struct NoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : s) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return h;
+  }
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
 // The first n bytes of s.
 std::string Cut(std::string_view s, std::size_t n);
 

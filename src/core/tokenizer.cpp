@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/symbols.hpp"
+#include "core/words.hpp"
 
 namespace vortel {
 
@@ -42,6 +43,10 @@ class Splitter {
     st_.ParamCount = 1;
     bool inQuotes = false;
     while (!AtEnd()) {
+      if (!inQuotes && TakeOrdinaryRun()) {
+        if (AtEnd()) EndOfLine();
+        continue;
+      }
       char c = Peek(0);
       std::string& word = Word();
       if (inQuotes) {
@@ -103,10 +108,25 @@ class Splitter {
 
   std::string& Word() { return st_.ParamText[static_cast<std::size_t>(st_.ParamCount)]; }
 
+  // Outside quotes, a run of characters of the line itself (no put-back text pending) that are
+  // neither delimiters nor quotes only grows the current word: it is taken in one piece, as the
+  // loop would take it one character at a time. False when there is no such run here.
+  bool TakeOrdinaryRun() {
+    if (frontPos_ < front_.size()) return false;
+    std::size_t end = pos_;
+    while (end < line_.size() && line_[end] != '"' && !IsDelimiter(line_[end])) ++end;
+    if (end == pos_) return false;
+    std::string& word = Word();
+    if (word.size() < kWordCap) word.append(line_, pos_, std::min(end - pos_, kWordCap - word.size()));
+    pos_ = end;
+    return true;
+  }
+
   // Every further word goes into word 127 once it is full of words.
   void Advance() {
     if (st_.ParamCount < kMaxWords) {
       ++st_.ParamCount;
+      MarkWordUsed(st_, st_.ParamCount);
     } else {
       capped_ = true;
     }
@@ -175,31 +195,44 @@ bool IsTwoCharOperator(char a, char b) {
 }
 
 void TokenizeFirstHalf(CompilerState& st) {
-  st.ParamCount = 0;
-  for (std::size_t i = 0; i <= kCommentSlot; ++i) {
+  // Only the slots the last line used need a reset; the rest are still clean.
+  auto reset = [&st](std::size_t i) {
     st.ParamText[i].clear();
     st.ParamPrefix[i].clear();
     st.OperandOwned[i] = 0;
     st.Operands[i] = st.Temp;
+  };
+  std::size_t used = static_cast<std::size_t>(WordSlotsInUse(st));
+  if (st.WordTableTemp != st.Temp) {
+    used = kMaxWords;
+    st.WordTableTemp = st.Temp;
   }
+  for (std::size_t i = 0; i <= used; ++i) reset(i);
+  reset(kCommentSlot);
+  st.ParamCount = 0;
+  st.WordSlotsUsed = 0;
   std::string& line = st.LineBuf;
   bool inQuotes = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
+    while (i < line.size() && line[i] != '"' && line[i] != '\'') ++i;  // nothing else matters here
+    if (i == line.size()) break;
     char c = line[i];
     if (c == '"') {
       inQuotes = !inQuotes;
       if (i + 1 < line.size() && line[i + 1] == '"') ++i;
     } else if (c == '\'' && !inQuotes) {
-      st.ParamText[kCommentSlot] = line.substr(i, kWordCap);
+      st.ParamText[kCommentSlot].assign(line, i, kWordCap);
       line.resize(i);
       break;
     }
   }
-  std::size_t end = line.find_last_not_of(" \t");
-  line.resize(end == std::string::npos ? 0 : end + 1);
-  std::size_t begin = line.find_first_not_of(" \t");
-  if (begin == std::string::npos) begin = line.size();
-  st.ParamText[0] = line.substr(0, std::min(begin, kWordCap));
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t end = line.size();
+  while (end > 0 && blank(line[end - 1])) --end;
+  line.resize(end);
+  std::size_t begin = 0;
+  while (begin < line.size() && blank(line[begin])) ++begin;
+  st.ParamText[0].assign(line, 0, std::min(begin, kWordCap));
   line.erase(0, begin);
 }
 

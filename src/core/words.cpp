@@ -28,6 +28,7 @@ const Operand& WordOperand(const CompilerState& st, int i) {
 
 void ExchangeWords(CompilerState& st, int i, int j) {
   if (!InTable(i) || !InTable(j)) return;
+  MarkWordUsed(st, std::max(i, j));
   std::swap(st.Operands[Slot(i)], st.Operands[Slot(j)]);
   std::swap(st.ParamText[Slot(i)], st.ParamText[Slot(j)]);
   std::swap(st.OperandOwned[Slot(i)], st.OperandOwned[Slot(j)]);
@@ -54,6 +55,7 @@ void RemoveWord(CompilerState& st, int j) {
 void InsertWord(CompilerState& st, int j, const std::string& text) {
   if (j < 1) return;
   int count = std::min(st.ParamCount + 1, kMaxWords);
+  MarkWordUsed(st, std::max(count, j));  // j may lie past the end
   for (int k = count; k > j; --k) {
     auto a = static_cast<std::size_t>(k);
     st.ParamText[a] = st.ParamText[a - 1];

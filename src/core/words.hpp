@@ -11,6 +11,17 @@
 
 namespace vortel {
 
+// Notes that slot i of the word table was written, so that the reset before the next line reaches
+// it. Everything that writes a slot beyond the line's word count calls it.
+inline void MarkWordUsed(CompilerState& st, int i) {
+  if (i > st.WordSlotsUsed) st.WordSlotsUsed = i < kMaxWords ? i : kMaxWords;
+}
+// The slots a reset or a sweep of the current line must visit: those written, those counted.
+inline int WordSlotsInUse(const CompilerState& st) {
+  int n = st.WordSlotsUsed > st.ParamCount ? st.WordSlotsUsed : st.ParamCount;
+  return n < kMaxWords ? n : kMaxWords;
+}
+
 const std::string& WordText(const CompilerState& st, int i);
 const std::string& WordPrefix(const CompilerState& st, int i);
 // The operand of word i; a word that carries none reads as the neutral operand.

@@ -6,6 +6,7 @@
 #include "core/handlers.hpp"
 #include "core/output.hpp"
 #include "core/platform.hpp"
+#include "core/reserved_names.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "program/var.hpp"
@@ -19,7 +20,7 @@ enum class ConstantWidth { kByte, kWord };
 // The reserved-word file of the source's folder; a missing file skips the check.
 bool ReportReservedConstantName(CompilerState& st) {
   std::string path = platform::JoinPath(platform::CurrentFolder(), "INVALID.TXT");
-  if (CountReservedNameLines(path, st.ParamText[1]) == 0) return false;
+  if (ReservedNameLines(st, path, st.ParamText[1]) == 0) return false;
   ReportError(st, Err::kInvalidVariableName, 1);
   return true;
 }

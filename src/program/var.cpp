@@ -7,26 +7,15 @@
 #include "core/handlers.hpp"
 #include "core/output.hpp"
 #include "core/platform.hpp"
+#include "core/reserved_names.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
 
 namespace vortel {
 
-int CountReservedNameLines(const std::string& path, std::string_view name) {
-  platform::LineReader reader;
-  if (!reader.Open(path)) return 0;
-  const std::string key = UpperCaseText(name);
-  int matches = 0;
-  std::string line;
-  while (reader.ReadLine(line)) {
-    if (UpperCaseText(line) == key) ++matches;
-  }
-  return matches;
-}
-
 bool ReportReservedVariableName(CompilerState& st) {
-  int matches = CountReservedNameLines(platform::JoinPath(st.ProgramFolder, "INVALID.TXT"), st.ParamText[1]);
+  int matches = ReservedNameLines(st, platform::JoinPath(st.ProgramFolder, "INVALID.TXT"), st.ParamText[1]);
   for (int i = 0; i < matches; ++i) ReportError(st, Err::kInvalidVariableName, 1);
   return matches > 0;
 }

@@ -3,14 +3,6 @@
 
 namespace vortel {
 
-bool CompileLookupStatement(CompilerState& /*st*/) { return false; }
-bool CompileLookdownStatement(CompilerState& /*st*/) { return false; }
-bool CompileGetStatement(CompilerState& /*st*/) { return false; }
-bool CompilePutStatement(CompilerState& /*st*/) { return false; }
-bool CompileStrStatement(CompilerState& /*st*/) { return false; }
-bool CompileHexStrStatement(CompilerState& /*st*/) { return false; }
-bool CompileValStatement(CompilerState& /*st*/) { return false; }
-bool CompileHexValStatement(CompilerState& /*st*/) { return false; }
 bool CompilePauseStatement(CompilerState& /*st*/) { return false; }
 bool CompilePauseUsStatement(CompilerState& /*st*/) { return false; }
 bool CompileHighStatement(CompilerState& /*st*/) { return false; }
@@ -19,12 +11,6 @@ bool CompileToggleStatement(CompilerState& /*st*/) { return false; }
 bool CompileInputStatement(CompilerState& /*st*/) { return false; }
 bool CompileOutputStatement(CompilerState& /*st*/) { return false; }
 bool CompileReverseStatement(CompilerState& /*st*/) { return false; }
-bool CompileDataStatement(CompilerState& /*st*/) { return false; }
-bool CompileWdataStatement(CompilerState& /*st*/) { return false; }
-bool CompileReadStatement(CompilerState& /*st*/, int /*unused*/) { return false; }
-bool CompileCdataStatement(CompilerState& /*st*/) { return false; }
-bool CompileCreadStatement(CompilerState& /*st*/, int /*unused*/) { return false; }
-bool CompileRandomStatement(CompilerState& /*st*/) { return false; }
 bool CompileSeroutStatement(CompilerState& /*st*/) { return false; }
 bool CompileSerinStatement(CompilerState& /*st*/) { return false; }
 bool CompileShiftoutStatement(CompilerState& /*st*/) { return false; }

@@ -158,6 +158,25 @@ TEST(ProgramWords, EachForm) {
       {"mov x,#1", 2},
       {"  mov w,#1 ; comment", 1},
       {"\tMOV x,#1", 2},
+      // Operands split at commas outside quotes and parentheses; a ")" without its "(" leaves
+      // the later commas splitting, an open "(" the later ones joined.
+      {"  DW ),1,,  (,2", 4},
+      {"  DW (1,2", 1},
+      {"  DW ')',2", 2},
+      {"  DW 'a;b' ; two", 3},
+      {"  CJE x,(1,2),@label", 5},
+      {"  CJE x,(1,2,@label", 4},
+      {"  RETW ,", 0},
+      {"  RETW  ", 1},
+      {"  MOV w,x", 1},
+      {"  MOV m,#1", 1},
+      {"  MOV WW,#1", 2},
+      {"LONGLABELNAME MOV x,#1", 2},
+      {"LONGLABELNAME", 0},
+      {"irc_cal IRC_SLOW", 0},
+      {"x EQU 5", 0},
+      {"x equ 5", 0},
+      {"x = 5", 0},
   };
   for (const auto& [line, words] : cases) EXPECT_EQ(ProgramWords(line), words) << "\"" << line << "\"";
 }

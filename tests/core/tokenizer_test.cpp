@@ -220,6 +220,31 @@ TEST(Tokenizer, LineWithoutWordsClearsTheTable) {
   }
 }
 
+// The reset before a line reaches every slot an earlier line wrote, however far: a long line
+// followed by short ones leaves no word, prefix, operand or owned flag behind.
+TEST(Tokenizer, ShortLineAfterLongLineFindsTheTableClean) {
+  CompilerState st(true);
+  Operand other;
+  std::string longLine;
+  for (int i = 0; i < 120; ++i) longLine += "w" + std::to_string(i) + " ";
+  Tokenize(st, longLine);
+  ASSERT_EQ(st.ParamCount, 120);
+  for (std::size_t i = 1; i <= 120; ++i) {
+    st.ParamPrefix[i] = "-";
+    st.Operands[i] = &other;
+    st.OperandOwned[i] = 1;
+  }
+  for (const char* line : {"a", "", "b c"}) {
+    Tokenize(st, line);
+    for (std::size_t i = static_cast<std::size_t>(st.ParamCount) + 1; i < 128; ++i) {
+      EXPECT_TRUE(st.ParamText[i].empty()) << line << " " << i;
+      EXPECT_TRUE(st.ParamPrefix[i].empty()) << line << " " << i;
+      EXPECT_EQ(st.Operands[i], st.Temp) << line << " " << i;
+      EXPECT_EQ(st.OperandOwned[i], 0) << line << " " << i;
+    }
+  }
+}
+
 TEST(Tokenizer, DelimiterSetIsTheDocumentedOne) {
   const std::string delimiters = "\t &()*+,-./<=>@\\^|~";
   for (int c = 0; c < 256; ++c) {

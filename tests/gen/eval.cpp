@@ -351,6 +351,78 @@ void EvalCopy(Env& e, const Stmt& s) {
 }
 std::string RenderCopy(const Stmt& s) { return "  " + s.words[0] + " = " + s.words[1]; }
 
+// A declared word's two bytes (low first), or nullptr when the name is no word.
+int* WordBytes(Env& e, const std::string& name) {
+  const Sym* s = e.find(name);
+  if (s == nullptr || s->kind != Sym::K::Word) return nullptr;
+  return &e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)];
+}
+
+// RANDOM on a byte: s := 5 * s + 123 (modulo 256). On a word: a 16-bit shift register whose
+// new bit 0 is the exclusive or of bits 15, 14, 12 and 3, a seed of 0 first becoming $FF00.
+// The result is a copy of the new seed.
+void EvalRandom(Env& e, const Stmt& s) {
+  if (int* w = WordBytes(e, s.words[0])) {
+    int lo = w[0], hi = w[1];
+    if (lo == 0 && hi == 0) hi = 0xFF;
+    const int taps = ((hi >> 6) ^ (hi >> 4) ^ (lo >> 3)) & 1;
+    hi ^= taps << 7;
+    const int nlo = ((lo << 1) | (hi >> 7)) & 0xFF;
+    const int nhi = ((hi << 1) | (lo >> 7)) & 0xFF;
+    e.clobber();
+    w[0] = nlo;
+    w[1] = nhi;
+    if (s.words.size() > 1) {
+      int* r = WordBytes(e, s.words[1]);
+      if (r == nullptr) { e.undefined("not a word result: " + s.words[1]); return; }
+      r[0] = nlo;
+      r[1] = nhi;
+    }
+    return;
+  }
+  auto v = ReadByte(e, s.words[0]);
+  if (!v) return;
+  const int next = (5 * *v + 123) & 0xFF;
+  e.clobber();
+  WriteByte(e, s.words[0], next);
+  if (s.words.size() > 1) WriteByte(e, s.words[1], next);
+}
+std::string RenderRandom(const Stmt& s) { return "  RANDOM " + JoinArgs(s.words, 0); }
+
+// The list values of a LOOKUP or LOOKDOWN, as bytes; false when one has no value.
+bool ListBytes(Env& e, const Stmt& s, std::vector<int>& out) {
+  for (std::size_t k = 1; k + 1 < s.words.size(); ++k) {
+    auto v = ReadByte(e, s.words[k]);
+    if (!v) return false;
+    out.push_back(*v & 0xFF);
+  }
+  return true;
+}
+
+// LOOKUP: the value at the index's position; an index past the list leaves the target alone.
+void EvalLookup(Env& e, const Stmt& s) {
+  auto i = ReadByte(e, s.words[0]);
+  std::vector<int> values;
+  if (!i || !ListBytes(e, s, values)) return;
+  e.clobber();
+  if (*i < static_cast<int>(values.size())) WriteByte(e, s.words.back(), values[static_cast<std::size_t>(*i)]);
+}
+
+// LOOKDOWN: the position of the last list value equal to the value; none leaves the target.
+void EvalLookdown(Env& e, const Stmt& s) {
+  auto x = ReadByte(e, s.words[0]);
+  std::vector<int> values;
+  if (!x || !ListBytes(e, s, values)) return;
+  e.clobber();
+  int found = -1;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (values[k] == (*x & 0xFF)) found = static_cast<int>(k);
+  }
+  if (found >= 0) WriteByte(e, s.words.back(), found);
+}
+std::string RenderLookup(const Stmt& s) { return "  LOOKUP " + JoinArgs(s.words, 0); }
+std::string RenderLookdown(const Stmt& s) { return "  LOOKDOWN " + JoinArgs(s.words, 0); }
+
 std::string JoinArgs(const std::vector<std::string>& w, std::size_t from) {
   std::string out;
   for (std::size_t i = from; i < w.size(); ++i) out += (i == from ? "" : ", ") + w[i];

@@ -496,6 +496,45 @@ bool ProduceRem(GenCtx&, std::vector<Stmt>& out) {
   return true;
 }
 
+// RANDOM on a byte seed with a byte result or none, or on a word seed, with a word result or none.
+bool ProduceRandom(GenCtx& g, std::vector<Stmt>& out) {
+  const bool word = !g.words.empty() && g.rng.chance(40);
+  const std::vector<std::string>& from = word ? g.words : g.byte_dsts;
+  if (from.empty()) return false;
+  Stmt st{kRandom, {g.rng.pick(from)}};
+  if (g.rng.chance(60)) st.words.push_back(g.rng.pick(from));
+  out.push_back(st);
+  return true;
+}
+
+// A list value of LOOKUP or LOOKDOWN into a byte: a byte variable or a constant one byte holds
+// (written with a sign or a complement now and then).
+std::string ListValue(GenCtx& g) {
+  if (g.rng.chance(30)) return g.rng.pick(g.byte_dsts);
+  long v = BoundaryValue(g.rng, false);
+  switch (g.rng.below(5)) {
+    case 0: return "-" + NumberText(g.rng, v == 0 ? 1 : v);
+    case 1: return "~" + NumberText(g.rng, v);
+    default: return NumberText(g.rng, v);
+  }
+}
+
+// LOOKUP index, values, target and LOOKDOWN value, values, target, all bytes. The index is set
+// first to a position in the list or just past it, sometimes anywhere.
+bool ProduceLookup(GenCtx& g, std::vector<Stmt>& out, int kind) {
+  if (g.byte_dsts.empty()) return false;
+  const int n = g.rng.range(1, 6);
+  Stmt st{kind, {g.rng.pick(g.byte_dsts)}};
+  for (int k = 0; k < n; ++k) st.words.push_back(ListValue(g));
+  if (kind == kLookup && g.rng.chance(70)) out.push_back(Stmt{kCopy, {st.words[0], std::to_string(g.rng.range(0, n))}});
+  if (kind == kLookdown && g.rng.chance(60)) out.push_back(Stmt{kCopy, {st.words[0], st.words[static_cast<std::size_t>(g.rng.range(1, n))]}});
+  st.words.push_back(g.rng.pick(g.byte_dsts));
+  out.push_back(st);
+  return true;
+}
+bool ProduceLookupByte(GenCtx& g, std::vector<Stmt>& out) { return ProduceLookup(g, out, kLookup); }
+bool ProduceLookdownByte(GenCtx& g, std::vector<Stmt>& out) { return ProduceLookup(g, out, kLookdown); }
+
 // ---- IF and DO ... LOOP -----------------------------------------------------------------------
 
 const char* const kCompareOps[] = {"=", "<>", "<", ">", "<=", ">="};
@@ -645,6 +684,9 @@ const std::vector<StatementRow>& Rows() {
       {"capture", 6, ProduceCapture, EvalNothing, nullptr},
       {"if", 10, ProduceIf, EvalIf, RenderIf},
       {"do loop", 6, ProduceDo, EvalDo, RenderDo},
+      {"random", 4, ProduceRandom, EvalRandom, RenderRandom},
+      {"lookup", 4, ProduceLookupByte, EvalLookup, RenderLookup},
+      {"lookdown", 4, ProduceLookdownByte, EvalLookdown, RenderLookdown},
       {"for", 6, ProduceFor, EvalFor, RenderFor},
       {"branch", 5, ProduceBranch, EvalBranch, RenderBranch},
   };

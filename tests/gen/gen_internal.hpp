@@ -63,7 +63,7 @@ struct StatementRow {
 const std::vector<StatementRow>& Rows();
 
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
-             kDo = 9, kFor = 10, kBranch = 11 };
+             kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kFor = 13, kBranch = 14 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -119,6 +119,14 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+// words: the seed, then the result if any.
+void EvalRandom(Env& e, const Stmt& s);
+std::string RenderRandom(const Stmt& s);
+// words: the index (or the value sought), the list values, the target.
+void EvalLookup(Env& e, const Stmt& s);
+void EvalLookdown(Env& e, const Stmt& s);
+std::string RenderLookup(const Stmt& s);
+std::string RenderLookdown(const Stmt& s);
 // IF: words form ("B" a block with ELSE, "J" a jump to a label, "G" a jump by THEN GOTO), the
 // left operand (a "~" before it negates the condition), the operator ("" for a bare operand),
 // the right operand, the copy of the true branch (dst, src), of the false branch, a label
