@@ -69,6 +69,8 @@ inline constexpr std::int32_t kAssemblerExpression = -99999;
 inline bool IsAssemblerExpression(const Operand& op) {
   return op.kind == kConstant && op.value == kAssemblerExpression;
 }
+// Whether the compiler knows the operand's value: every operand but such a constant.
+inline bool IsValueKnown(const Operand& op) { return !IsAssemblerExpression(op); }
 inline bool IsBankSpread(const Operand& op) { return op.bankSpread != 0; }
 inline const Operand* ArrayIndexOperand(const Operand& op) { return op.indexOperand; }
 

@@ -85,9 +85,10 @@ struct ExitLabel {
   bool Used = false;
 };
 
-// One open block of IF or DO (FOR can join later): the blocks nest on one stack in source
-// order. IF and ELSEIF blocks of one chain share the chain base's "__ENDIF_" label.
-enum class BlockKind : std::uint8_t { kIf, kDo };
+// One open block of IF, DO or FOR: the blocks nest on one stack in source order. IF and ELSEIF
+// blocks of one chain share the chain base's "__ENDIF_" label. A FOR block's label is its loop
+// number; its record (control, end, step) is on ForStack.
+enum class BlockKind : std::uint8_t { kIf, kDo, kFor };
 struct OpenBlock {
   BlockKind Kind = BlockKind::kIf;
   std::int32_t Label = 0;  // n of "__ELSE_" n / "__ENDIF_" n, or of "__DO_" n / "__LOOP_" n
@@ -96,8 +97,16 @@ struct OpenBlock {
   bool CondFlag = false;   // DO: opened by DO WHILE a op b
 };
 
+// One open FOR loop. The record keeps its own copies of the control, the end and the step, so
+// they outlive the line that made them and the line keeps what it made.
 struct ForRecord {
   std::string ControlText;  // the control variable's text, for "FOR WITHOUT NEXT"
+  Operand Var{};            // word or byte variable, or array operand (one byte or a 16-bit value)
+  Operand End{};
+  Operand Step{};           // its magnitude; StepUp gives the direction
+  bool StepUp = true;
+  std::string LabelSuffix{};  // "_" + name + "_" + loop number, the tail of both loop labels
+  std::int32_t Number = 0;    // the loop number, the label of its entry on Blocks
 };
 
 // --- State owned by the rooms. Each room reads and writes only its own part (and the shared
@@ -133,6 +142,7 @@ struct FlowState {
   bool Unreachable = false;
   std::vector<ExitLabel> ExitLabels;  // ExitLabelDepth = ExitLabels.size()
   std::vector<ForRecord> ForStack;    // ForDepth = ForStack.size()
+  std::int32_t ForLabelCounter = 0;   // the number of the last FOR loop opened
   std::vector<OpenBlock> Blocks;      // open IF and DO blocks, innermost last
   std::int32_t IfLabelCounter = 0;    // the last "__ELSE_"/"__ENDIF_" number given in the run
   std::int32_t DoLabelCounter = 0;    // the last "__DO_"/"__LOOP_" number given in the run

@@ -584,6 +584,249 @@ void EvalTimer(Env& e, const Stmt& s) {
   put(s.words[1] == "R1" ? 0x14 : 0x12, *v);
 }
 
+// --- FOR ... NEXT -----------------------------------------------------------------------------
+// words: the control, the start, the end, the step ("" for none; "-" first counts down), the
+// body's destination ("" for an empty body), then pairs of a byte variable and the value that a
+// copy gives it before the loop. The body copies the control's (low) byte into the destination.
+
+// The bytes a control or a value occupies: a byte, a word, an element, or an array's first two.
+struct Cell {
+  int obj = -1;
+  int off = 0;
+  int bytes = 1;
+};
+
+std::optional<Cell> CellOf(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr) return std::nullopt;
+  if (s->kind == Sym::K::Array) {
+    if (o.indexed && o.index.empty()) return Cell{s->obj, s->off, 2};
+    if (!o.indexed) return std::nullopt;
+    auto i = ElementIndex(e, o, s->size);
+    if (!i) return std::nullopt;
+    return Cell{s->obj, s->off + *i, 1};
+  }
+  if (s->kind == Sym::K::Word) return Cell{s->obj, s->off, 2};
+  if (s->kind == Sym::K::Byte) return Cell{s->obj, s->off, 1};
+  return std::nullopt;
+}
+
+int ReadCell(Env& e, const Cell& c) {
+  const auto& b = e.objs[static_cast<std::size_t>(c.obj)].bytes;
+  int v = b[static_cast<std::size_t>(c.off)];
+  if (c.bytes == 2) v |= b[static_cast<std::size_t>(c.off + 1)] << 8;
+  return v;
+}
+
+void WriteCell(Env& e, const Cell& c, int v) {
+  auto& b = e.objs[static_cast<std::size_t>(c.obj)].bytes;
+  b[static_cast<std::size_t>(c.off)] = v & 0xFF;
+  if (c.bytes == 2) b[static_cast<std::size_t>(c.off + 1)] = (v >> 8) & 0xFF;
+}
+
+// A start, end or step value at the width of a control of `bytes` bytes: a constant with its
+// prefix, a byte (widened), a word, an element's byte.
+std::optional<int> LoopValue(Env& e, const std::string& text, int bytes) {
+  const int mask = bytes == 2 ? 0xFFFF : 0xFF;
+  Operand o = Parse(text);
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
+    bool ok = false;
+    long c = ConstValue(e, o, ok);
+    if (o.prefix == '-') c = -c;
+    return static_cast<int>(c & mask);
+  }
+  auto cell = CellOf(e, text);
+  if (!cell) { e.undefined("loop value " + text); return std::nullopt; }
+  return ReadCell(e, *cell) & mask;
+}
+
+bool IsConstantText(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  if (o.number) return true;
+  const Sym* s = e.find(o.base);
+  return s != nullptr && s->kind == Sym::K::Const;
+}
+
+// A constant whose value the compiler knows: a number, or a CON or WCON that is no expression
+// (the assembler computes those, so the compiler's choices cannot depend on them).
+bool IsKnownConstant(Env& e, const std::string& text) {
+  if (!IsConstantText(e, text)) return false;
+  Operand o = Parse(text);
+  if (o.number) return true;
+  for (const Decl& d : e.prog->decls) {
+    if (Upper(d.name) == Upper(o.base) && d.target.find(' ') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// v + step at the width; true when it carried out. On a 16-bit value the high byte's own
+// addition is skipped once the low byte's carry has wrapped it (the loop ends either way).
+std::pair<int, bool> StepUp(int v, int step, int bytes) {
+  if (bytes == 1) return {(v + step) & 0xFF, v + step > 0xFF};
+  int lo = (v & 0xFF) + (step & 0xFF);
+  int hi = (v >> 8) + (lo >> 8);
+  if (hi > 0xFF) return {lo & 0xFF, true};
+  hi += step >> 8;
+  return {((hi & 0xFF) << 8) | (lo & 0xFF), hi > 0xFF};
+}
+
+std::pair<int, bool> StepDown(int v, int step, int bytes) {
+  if (bytes == 1) return {(v - step) & 0xFF, v - step < 0};
+  int lo = (v & 0xFF) - (step & 0xFF);
+  int hi = (v >> 8) - (lo < 0 ? 1 : 0);
+  if (hi < 0) return {0xFF00 | (lo & 0xFF), true};
+  hi -= step >> 8;
+  return {((hi & 0xFF) << 8) | (lo & 0xFF), hi < 0};
+}
+
+constexpr int kMaxLoopPasses = 70000;
+
+void EvalFor(Env& e, const Stmt& s) {
+  const std::string& ctl = s.words[0];
+  for (std::size_t i = 5; i + 1 < s.words.size(); i += 2) {
+    bool ok = false;
+    WriteByte(e, s.words[i], static_cast<int>(ParseNumber(s.words[i + 1], ok)));
+  }
+  auto cell = CellOf(e, ctl);
+  if (!cell) { e.undefined("loop control " + ctl); return; }
+  const int bytes = cell->bytes;
+  const int limit = bytes == 2 ? 0xFFFF : 0xFF;
+  const std::string& endText = s.words[2];
+  const bool up = s.words[3].empty() || s.words[3][0] != '-';
+  const std::string stepText = s.words[3].empty() ? "1" : up ? s.words[3] : s.words[3].substr(1);
+  if (s.words[1] != ctl) {
+    auto start = LoopValue(e, s.words[1], bytes);
+    if (!start) return;
+    WriteCell(e, *cell, *start);
+  }
+  e.clobber();
+  const bool constants = IsKnownConstant(e, endText) && IsKnownConstant(e, stepText);
+  std::string bodySrc = ctl;
+  if (bodySrc.size() > 2 && bodySrc.compare(bodySrc.size() - 2, 2, "()") == 0) bodySrc.insert(bodySrc.size() - 1, "0");
+  for (int pass = 0;; ++pass) {
+    if (pass > kMaxLoopPasses) { e.undefined("loop runs on"); return; }
+    if (!s.words[4].empty()) {
+      EvalCopy(e, Stmt{kCopy, {s.words[4], bodySrc}});
+      if (!e.defined) return;
+    }
+    e.clobber();
+    const int v = ReadCell(e, *cell);
+    auto end = LoopValue(e, endText, bytes);
+    auto step = LoopValue(e, stepText, bytes);
+    if (!end || !step) return;
+    // A word control steps by one byte of an element.
+    if (bytes == 2 && Parse(stepText).indexed) *step &= 0xFF;
+    const bool fast = up && constants && (*end + *step < limit || (*end == limit && *step == 1));
+    if (fast) {
+      auto [next, carry] = StepUp(v, *step, bytes);
+      WriteCell(e, *cell, next);
+      if (carry) break;
+      if (*end == limit && *step == 1) continue;
+      if (next > *end) break;
+      continue;
+    }
+    // Counting down by 1 to a constant 0, a one-byte control needs no end test.
+    const bool noTest = bytes == 1 && !up && constants && *step == 1 && *end == 0;
+    if (!noTest && (up ? v >= *end : v <= *end)) break;
+    auto [next, carry] = up ? StepUp(v, *step, bytes) : StepDown(v, *step, bytes);
+    WriteCell(e, *cell, next);
+    if (carry) break;
+  }
+  e.clobber();
+}
+
+std::string RenderFor(const Stmt& s) {
+  std::string t;
+  for (std::size_t i = 5; i + 1 < s.words.size(); i += 2) t += "  " + s.words[i] + " = " + s.words[i + 1] + "\n";
+  t += "  FOR " + s.words[0] + " = " + s.words[1] + " TO " + s.words[2] +
+       (s.words[3].empty() ? "" : " STEP " + s.words[3]) + "\n";
+  std::string src = s.words[0];
+  if (src.size() > 2 && src.compare(src.size() - 2, 2, "()") == 0) src.insert(src.size() - 1, "0");
+  if (!s.words[4].empty()) t += "    " + s.words[4] + " = " + src + "\n";
+  return t + "  NEXT";
+}
+
+// --- BRANCH and ON ----------------------------------------------------------------------------
+// words: the form ("BRANCH", "ON" for ON ... GOTO, "=" for ON x = ...), a label number, the
+// value or control, the destination, a value that a copy gives the control first ("" for none),
+// the destination's value when no label is taken, then per label: (for "=" the value compared
+// and) the destination's value there.
+
+void EvalBranch(Env& e, const Stmt& s) {
+  const std::string& form = s.words[0];
+  const std::string& x = s.words[2];
+  bool ok = false;
+  if (!s.words[4].empty()) WriteByte(e, x, static_cast<int>(ParseNumber(s.words[4], ok)));
+  int taken = -1;  // the label's index
+  std::vector<std::string> values(s.words.begin() + 6, s.words.end());
+  if (form != "=") {
+    auto v = ReadByte(e, x);
+    if (!v) return;
+    if (*v < static_cast<int>(values.size())) taken = *v;
+  } else {
+    auto cell = CellOf(e, x);
+    if (!cell) { e.undefined("compared control " + x); return; }
+    const int xv = ReadCell(e, *cell);
+    for (std::size_t k = 0; k + 1 < values.size() && taken < 0; k += 2) {
+      const std::string& c = values[k];
+      bool match = false;
+      if (IsConstantText(e, c)) {
+        match = xv == *LoopValue(e, c, cell->bytes);
+      } else {
+        auto cc = CellOf(e, c);
+        if (!cc) { e.undefined("compared value " + c); return; }
+        const int cv = ReadCell(e, *cc);
+        // A word against a byte control: its high byte must be 0 too.
+        match = cell->bytes == 2 || cc->bytes == 2 ? xv == cv : xv == (cv & 0xFF);
+      }
+      if (match) taken = static_cast<int>(k / 2);
+    }
+    std::vector<std::string> kept;
+    for (std::size_t k = 1; k < values.size(); k += 2) kept.push_back(values[k]);
+    values = kept;
+  }
+  e.clobber();
+  const std::string& v = taken < 0 ? s.words[5] : values[static_cast<std::size_t>(taken)];
+  WriteByte(e, s.words[3], static_cast<int>(ParseNumber(v, ok)));
+  e.clobber();
+}
+
+std::string RenderBranch(const Stmt& s) {
+  const std::string& form = s.words[0];
+  const std::string stem = "Jb" + s.words[1] + "_";
+  const std::string& x = s.words[2];
+  const std::string& dst = s.words[3];
+  std::string t;
+  if (!s.words[4].empty()) t += "  " + x + " = " + s.words[4] + "\n";
+  std::vector<std::string> targets;
+  std::string line;
+  if (form == "=") {
+    std::string vals;
+    std::string labs;
+    for (std::size_t k = 6; k + 1 < s.words.size(); k += 2) {
+      std::string l = stem + std::to_string((k - 6) / 2);
+      vals += (k == 6 ? "" : ", ") + s.words[k];
+      labs += (k == 6 ? "" : ", ") + l;
+      targets.push_back(s.words[k + 1]);
+    }
+    line = "  ON " + x + " = " + vals + " GOTO " + labs;
+  } else {
+    line = form == "ON" ? "  ON " + x + " GOTO " : "  BRANCH " + x + ", ";
+    for (std::size_t k = 6; k < s.words.size(); ++k) {
+      line += (k == 6 ? "" : ", ") + stem + std::to_string(k - 6);
+      targets.push_back(s.words[k]);
+    }
+  }
+  t += line + "\n  " + dst + " = " + s.words[5] + "\n  GOTO " + stem + "E\n";
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    t += stem + std::to_string(k) + ":\n  " + dst + " = " + targets[k] + "\n";
+    if (k + 1 < targets.size()) t += "  GOTO " + stem + "E\n";
+  }
+  return t + stem + "E:";
+}
+
 }  // namespace detail
 
 using namespace detail;

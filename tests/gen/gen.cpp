@@ -37,6 +37,7 @@ struct GenCtx {
   std::set<std::pair<int, int>> written_modes;
   std::set<std::pair<int, int>> main_port_modes;  // port registers the main body wrote so far
   bool nested_calls = true;             // routines may call routines (the call stack has room)
+  int next_label = 0;                   // the number of the next BRANCH or ON block's labels
   int labels = 0;                       // label numbers given to IF jumps so far
 
   GenCtx(Rng& r, Program& prog) : rng(r), p(prog) {}
@@ -310,6 +311,221 @@ bool ProduceBank(GenCtx&, std::vector<Stmt>& out) {
   out.push_back(Stmt{kBank, {}});
   return true;
 }
+// The storage a name stands for: word halves and elements are their variable's, aliases their
+// target's.
+std::string Root(const GenCtx& g, std::string name) {
+  std::size_t paren = name.find('(');
+  if (paren != std::string::npos) name.erase(paren);
+  for (const char* half : {"_LSB", "_MSB"}) {
+    if (name.size() > 4 && Upper(name.substr(name.size() - 4)) == half) name.erase(name.size() - 4);
+  }
+  for (int guard = 0; guard < 16; ++guard) {
+    bool moved = false;
+    for (const Decl& d : g.p.decls) {
+      if (Upper(d.name) == Upper(name) && (d.kind == Decl::Kind::Alias || d.kind == Decl::Kind::ByteAt)) {
+        name = d.target;
+        moved = true;
+      }
+    }
+    if (!moved) break;
+  }
+  return Upper(name);
+}
+
+// The value of a declared constant, as the evaluator computes it.
+std::optional<long> ConstOf(const GenCtx& g, const std::string& name, int depth = 0) {
+  if (depth > 16) return std::nullopt;
+  for (const Decl& d : g.p.decls) {
+    if (Upper(d.name) != Upper(name) || (d.kind != Decl::Kind::Con && d.kind != Decl::Kind::Wcon)) continue;
+    const std::string& v = d.target;
+    bool ok = false;
+    if (v.find(' ') != std::string::npos) {
+      return EvalExpression(v, [&](const std::string& n) { return ConstOf(g, n, depth + 1); });
+    }
+    if (v[0] == '-') return -ParseNumber(v.substr(1), ok);
+    return ParseNumber(v, ok);
+  }
+  return std::nullopt;
+}
+
+// Byte variables that are whole bytes (no word halves) and not the given storages.
+std::vector<std::string> FreeBytes(const GenCtx& g, const std::set<std::string>& taken) {
+  std::vector<std::string> out;
+  for (const std::string& b : g.byte_dsts) {
+    if (taken.count(Root(g, b)) == 0) out.push_back(b);
+  }
+  return out;
+}
+
+// A FOR loop over a byte, a word, an element or an array's first two bytes, with a body that
+// copies the control. It ends by construction: a byte control steps by at least 1 and ends when
+// its step carries; a 16-bit one steps by at least 128, or runs a counted number of passes.
+bool ProduceFor(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  std::vector<std::string> arrays2;
+  for (const auto& a : g.arrays) {
+    if (a.second >= 2) arrays2.push_back(a.first);
+  }
+  int kind = rng.below(4);  // byte, word, element, two bytes of an array
+  if (kind == 1 && g.words.empty()) kind = 0;
+  if (kind == 2 && g.arrays.empty()) kind = 0;
+  if (kind == 3 && arrays2.empty()) kind = 0;
+  std::vector<std::string> bytes;
+  for (const std::string& b : g.byte_dsts) bytes.push_back(b);
+  if (kind == 0 && bytes.empty()) return false;
+  std::string ctl;
+  switch (kind) {
+    case 0: ctl = rng.pick(bytes); break;
+    case 1: ctl = rng.pick(g.words); break;
+    case 2: {
+      const auto& a = rng.pick(g.arrays);
+      ctl = a.first + "(" + std::to_string(rng.below(a.second)) + ")";
+      break;
+    }
+    default: ctl = rng.pick(arrays2) + "()"; break;
+  }
+  const bool wide = kind == 1 || kind == 3;
+  std::set<std::string> taken{Root(g, ctl)};
+  std::vector<std::string> setups;
+  auto setByte = [&](int lo, int hi) -> std::string {
+    std::vector<std::string> free = FreeBytes(g, taken);
+    if (free.empty()) return "";
+    std::string v = rng.pick(free);
+    taken.insert(Root(g, v));
+    setups.push_back(v);
+    setups.push_back(std::to_string(rng.range(lo, hi)));
+    return v;
+  };
+  auto literal = [&](bool w) -> std::string {
+    if (rng.chance(15)) return "-" + std::to_string(rng.range(1, w ? 300 : 128));
+    long v = BoundaryValue(rng, w);
+    return w ? NumberText(rng, v) : std::to_string(v);
+  };
+  const bool up = rng.chance(55);
+  // The step.
+  std::string step;
+  bool counted = false;  // a 16-bit loop with a small step: start and end are literals
+  if (!wide) {
+    if (rng.chance(30)) {
+      step = setByte(1, 255);
+      if (step.empty()) step = std::to_string(rng.range(1, 255));
+    } else {
+      static const std::vector<int> kSteps = {1, 1, 1, 2, 3, 7, 10, 127, 128, 255};
+      step = std::to_string(rng.pick(kSteps));
+    }
+  } else if (rng.chance(40)) {
+    counted = true;
+    static const std::vector<int> kSmall = {1, 1, 2, 3, 7, 10, 100};
+    step = std::to_string(rng.pick(kSmall));
+  } else if (rng.chance(25)) {
+    step = setByte(128, 255);
+    if (step.empty()) step = "128";
+  } else {
+    static const std::vector<long> kBig = {128, 255, 256, 300, 1000, 4660, 32767, 32768, 65535};
+    step = NumberText(rng, rng.pick(kBig));
+  }
+  // The start and the end.
+  auto value = [&](bool isEnd) -> std::string {
+    for (;;) {
+      int k = rng.below(6);
+      if (counted) k = 0;
+      if (k <= 1) return literal(wide);
+      if (k == 2) {
+        std::vector<std::string> free = FreeBytes(g, taken);
+        if (!free.empty()) return rng.pick(free);
+      }
+      if (k == 3 && !g.arrays.empty()) {
+        const auto& a = rng.pick(g.arrays);
+        std::string e = a.first + "(" + std::to_string(rng.below(a.second)) + ")";
+        if (taken.count(Root(g, e)) == 0) return e;
+      }
+      if (k == 4 && kind == 1) {
+        std::vector<std::string> ws;
+        for (const std::string& w : g.words) {
+          if (taken.count(Root(g, w)) == 0) ws.push_back(w);
+        }
+        if (!ws.empty()) return rng.pick(ws);
+      }
+      if (k == 5 && kind == 1 && !g.consts.empty() && !counted) {
+        // A constant the word's code can hold.
+        std::string c = rng.pick(g.consts);
+        std::optional<long> v = ConstOf(g, c);
+        if (v && *v >= -65536 && *v <= 65535) return c;
+      }
+      if (k == 5 && !isEnd && rng.chance(30)) return ctl;
+    }
+  };
+  std::string start = value(false);
+  std::string end = value(true);
+  if (counted) {
+    // Few passes: the distance over the step stays small.
+    bool ok = false;
+    long st = ParseNumber(start[0] == '-' ? start.substr(1) : start, ok);
+    if (start[0] == '-') st = -st;
+    long en = ParseNumber(end[0] == '-' ? end.substr(1) : end, ok);
+    if (end[0] == '-') en = -en;
+    long distance = ((up ? en - st : st - en) % 65536 + 65536) % 65536;
+    if (distance / std::stol(step) > 400) return false;
+  }
+  std::string dst;
+  if (rng.chance(70)) {
+    std::set<std::string> avoid = taken;
+    for (const std::string& x : {start, end, step}) avoid.insert(Root(g, x));
+    std::vector<std::string> free = FreeBytes(g, avoid);
+    if (!free.empty()) dst = rng.pick(free);
+  }
+  if (!up) step = "-" + step;
+  else if (step == "1" && rng.chance(50)) step = "";
+  Stmt s{kFor, {ctl, start, end, step, dst}};
+  for (const std::string& x : setups) s.words.push_back(x);
+  out.push_back(s);
+  return true;
+}
+
+// BRANCH, ON ... GOTO and ON x = ... GOTO over a few labels, each writing its own value.
+bool ProduceBranch(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.byte_dsts.empty()) return false;
+  const int form = rng.below(3);
+  std::string x;
+  std::string set;
+  // BRANCH and ON ... GOTO take at least two labels.
+  const int n = rng.range(form < 2 ? 2 : 1, 4);
+  if (form < 2) {
+    x = rng.pick(g.byte_dsts);
+    if (rng.chance(70)) set = std::to_string(rng.chance(80) ? rng.below(n + 1) : 255);
+  } else if (!g.words.empty() && rng.chance(40)) {
+    x = rng.pick(g.words);
+  } else {
+    x = rng.pick(g.byte_dsts);
+    if (rng.chance(60)) set = std::to_string(rng.below(6));
+  }
+  const bool wordControl = std::find(g.words.begin(), g.words.end(), x) != g.words.end();
+  std::vector<std::string> bytes = FreeBytes(g, {});
+  std::string dst = rng.pick(g.byte_dsts);
+  Stmt s{kBranch, {form == 0 ? "BRANCH" : form == 1 ? "ON" : "=", std::to_string(g.next_label++), x, dst, set,
+                   std::to_string(rng.below(256))}};
+  for (int k = 0; k < n; ++k) {
+    if (form == 2) {
+      std::string c;
+      int pick = rng.below(4);
+      if (pick == 0 && !bytes.empty()) {
+        c = rng.pick(bytes);
+      } else if (pick == 1 && wordControl) {
+        c = NumberText(rng, BoundaryValue(rng, true));
+      } else if (pick == 2) {
+        c = "-" + std::to_string(rng.range(1, 128));
+      } else {
+        c = std::to_string(rng.below(6));
+      }
+      s.words.push_back(c);
+    }
+    s.words.push_back(std::to_string(rng.below(256)));
+  }
+  out.push_back(s);
+  return true;
+}
+
 bool ProduceRem(GenCtx&, std::vector<Stmt>& out) {
   out.push_back(Stmt{kRem, {"a remark"}});
   return true;
@@ -698,6 +914,8 @@ const std::vector<StatementRow>& Rows() {
       {"compare", 2, ProduceCompare, EvalCompare, RenderWords},
       {"timer", 3, ProduceTimer, EvalTimer, RenderWords},
       {"word assignment", 24, ProduceWordAssign, EvalWordAssign, RenderWordAssign},
+      {"for", 6, ProduceFor, EvalFor, RenderFor},
+      {"branch", 5, ProduceBranch, EvalBranch, RenderBranch},
   };
   return rows;
 }

@@ -64,7 +64,7 @@ const std::vector<StatementRow>& Rows();
 
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
              kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kPin = 13, kPause = 14, kPortMode = 15,
-             kCompare = 16, kTimer = 17, kWordAssign = 18 };
+             kCompare = 16, kTimer = 17, kWordAssign = 18, kFor = 19, kBranch = 20 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -151,5 +151,12 @@ void EvalTimer(Env& e, const Stmt& s);
 std::string RenderWords(const Stmt& s);
 void EvalWordAssign(Env& e, const Stmt& s);
 std::string RenderWordAssign(const Stmt& s);
+void EvalFor(Env& e, const Stmt& s);
+std::string RenderFor(const Stmt& s);
+void EvalBranch(Env& e, const Stmt& s);
+std::string RenderBranch(const Stmt& s);
+// A CON expression, left to right, with the values of the names it uses.
+std::optional<long> EvalExpression(const std::string& text,
+                                   const std::function<std::optional<long>(const std::string&)>& name);
 
 }  // namespace vgen::detail
