@@ -7,6 +7,7 @@
 #include "core/bank.hpp"
 #include "core/handlers.hpp"
 #include "core/loaders.hpp"
+#include "core/operands.hpp"
 #include "core/output.hpp"
 #include "core/symbols.hpp"
 #include "core/words.hpp"
@@ -22,6 +23,29 @@ bool IsWideArray(const CompilerState& st, int i) { return Kind(st, i) == kArray 
 
 void Restore(CompilerState& st) { Written(st, RestoreBank); }
 void ElementAt(CompilerState& st, int i) { Written(st, LoadElementByte, i, 0, false, false); }
+
+// A bank-spread array keeps its bytes in the upper half of each bank window, so a step from one
+// byte to the next may cross into the next window: FSR moves by more than one there.
+bool IsSpread(const CompilerState& st, int i) {
+  const Operand& op = WordOperand(st, i);
+  return IsBankSpread(op) && op.OperandIsLocal() == 0;
+}
+
+// FSR from a byte of the array operand of word i to its next byte.
+void StepUp(CompilerState& st, int i) {
+  EmitLine(st, "  INC FSR");
+  if (IsSpread(st, i)) EmitLine(st, "  SETB FSR.4");
+}
+
+// FSR back to the byte before. In a bank-spread array a step back from the first byte of a
+// window lands in the lower half (bit 4 clear), sixteen bytes past the one wanted. Uses W.
+void StepDown(CompilerState& st, int i) {
+  EmitLine(st, "  DEC FSR");
+  if (!IsSpread(st, i)) return;
+  EmitLine(st, "  MOV W,#$10");
+  EmitLine(st, "  SB FSR.4");
+  EmitLine(st, "  SUB FSR,W");
+}
 
 // The bit index of word i plus one into __PARAM3; a constant only when asked. An index of
 // another kind is reported and the statement goes on.
@@ -330,7 +354,7 @@ bool CompileDjnzStatement(CompilerState& st) {
       } else {
         EmitLine(st, "  SUB IND,#1");
         EmitLine(st, "  MOV W,IND");
-        EmitLine(st, "  INC FSR");
+        StepUp(st, 2);
         EmitLine(st, "  SUBB IND,/C");
         EmitLine(st, "  OR W,IND");
       }
@@ -362,6 +386,12 @@ bool SwapOne(CompilerState& st) {
       if (Count(st, 2) == 1) {
         ElementAt(st, 2);
         EmitLine(st, "  SWAP IND");
+      } else if (IsSpread(st, 2)) {
+        // Both bytes are read first, so the step back may use W.
+        Written(st, LoadElementWord, 2, 1, false, false);
+        EmitLine(st, "  MOV IND,__PARAM1");
+        StepDown(st, 2);
+        EmitLine(st, "  MOV IND,__PARAM2");
       } else {
         Written(st, LoadElementByte, 2, 1, false, false);
         EmitLine(st, "  INC FSR");
@@ -385,7 +415,7 @@ void SwapWordWithArray(CompilerState& st, const std::string& w, int i) {
   EmitLine(st, "  MOV __PARAM2," + w + "_MSB");
   Written(st, LoadElementWord, i, 3, false, false);
   EmitLine(st, "  MOV IND,__PARAM2");
-  EmitLine(st, "  DEC FSR");
+  StepDown(st, i);
   EmitLine(st, "  MOV IND,__PARAM1");
   Restore(st);
   EmitLine(st, "  MOV " + w + "_LSB,__PARAM3");
@@ -452,10 +482,10 @@ bool SwapTwo(CompilerState& st) {
       Written(st, LoadElementWord, 2, 1, false, true);
       Written(st, LoadElementWord, 4, 3, false, false);
       EmitLine(st, "  MOV IND,__PARAM2");
-      EmitLine(st, "  DEC FSR");
+      StepDown(st, 4);
       EmitLine(st, "  MOV IND,__PARAM1");
       Written(st, StoreElement, 2, 3, true, false);
-      EmitLine(st, "  INC FSR");
+      StepUp(st, 2);
       EmitLine(st, "  MOV IND,__PARAM4");
       Restore(st);
       return true;

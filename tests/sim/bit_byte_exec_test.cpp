@@ -36,13 +36,13 @@ struct Preset {
   int value;
 };
 
-int Address(const Bench& b, const char* array, int offset) {
+int ByteAddress(const Bench& b, const char* array, int offset) {
   const Symbol* s = b.program().find(array);
   if (s == nullptr) throw BenchError(std::string("no array ") + array);
   return s->value + offset;
 }
 int ByteAt(const Bench& b, const char* array, int offset) {
-  return b.core().reg(Address(b, array, offset));
+  return b.core().reg(ByteAddress(b, array, offset));
 }
 
 // Compiles the code after the declarations, runs to Start (the start-up code clears RAM), writes
@@ -55,7 +55,7 @@ Bench RunProgram(const Chip& chip, const std::string& code, std::initializer_lis
   Bench bench = Bench::from_source(c.src);
   bench.run_until("Start");
   for (const Preset& cell : cells) {
-    bench.core().set_reg(Address(bench, cell.array, cell.offset), static_cast<uint8_t>(cell.value));
+    bench.core().set_reg(ByteAddress(bench, cell.array, cell.offset), static_cast<uint8_t>(cell.value));
   }
   bench.run_to_end();
   return bench;
@@ -210,6 +210,43 @@ TEST_P(SxBitByte, SwapOfTwoVariablesInEveryRow) {
   EXPECT_EQ(ByteAt(w, "wa", 1), 0x56);
   EXPECT_EQ(ByteAt(w, "wb", 0), 0x34);
   EXPECT_EQ(ByteAt(w, "wb", 1), 0x12);
+}
+
+// A two-byte array whose first byte is the last of a bank window on an SX28: its high byte is
+// in the next window ($50), and every step between the two bytes must land on the other one.
+TEST(SxBitByteSpread, DjnzAndSwapReachBothBytesOfAPairAcrossBankWindows) {
+  const std::string head = "DEVICE SX28, OSC4MHZ\nFREQ 4_000_000\ntbl VAR BYTE(2) @ $3F\nwv VAR WORD\n"
+                           "u VAR BYTE(2)\nn VAR BYTE\ni VAR BYTE\nPROGRAM Start\nStart:\n";
+  CompileResult c = compile_basic(head + "  n = 0\n  i = 0\nTop:\n  \\ INC n\n  IF n = 0 THEN\n    \\ INC i\n"
+                                         "  ENDIF\n  DJNZ tbl, Top\n  END\n");
+  ASSERT_EQ(c.exit_code, 0) << c.err << c.src;
+  Bench d = Bench::from_source(c.src);
+  d.run_until("Start");
+  d.core().set_reg(0x3F, 0x00);
+  d.core().set_reg(0x50, 0x01);
+  d.run_to_end();
+  EXPECT_EQ(d.byte("n") + 256 * d.byte("i"), 256);
+  EXPECT_EQ(d.core().reg(0x40), 0x00);
+
+  CompileResult s = compile_basic(head + "  SWAP tbl\n  n = tbl_LSB\n  i = tbl_MSB\n  wv_LSB = $CD\n  wv_MSB = $AB\n"
+                                         "  SWAP wv, tbl\n  SWAP tbl, u\n  END\n");
+  ASSERT_EQ(s.exit_code, 0) << s.err << s.src;
+  Bench b = Bench::from_source(s.src);
+  b.run_until("Start");
+  b.core().set_reg(0x3F, 0x34);
+  b.core().set_reg(0x50, 0x12);
+  b.core().set_reg(ByteAddress(b, "u", 0), 0x78);
+  b.core().set_reg(ByteAddress(b, "u", 1), 0x56);
+  b.run_to_end();
+  EXPECT_EQ(b.byte("n"), 0x12);
+  EXPECT_EQ(b.byte("i"), 0x34);
+  EXPECT_EQ(b.word("wv"), 0x3412);
+  // tbl held $ABCD after the word exchange, u $5678.
+  EXPECT_EQ(b.core().reg(0x3F), 0x78);
+  EXPECT_EQ(b.core().reg(0x50), 0x56);
+  EXPECT_EQ(ByteAt(b, "u", 0), 0xCD);
+  EXPECT_EQ(ByteAt(b, "u", 1), 0xAB);
+  EXPECT_EQ(b.core().reg(0x40), 0x00);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, SxBitByte, ::testing::ValuesIn(kChips), ChipName);
