@@ -280,6 +280,41 @@ bool ProduceRem(GenCtx&, std::vector<Stmt>& out) {
   return true;
 }
 
+// ---- PUTBIT and SWAP on bytes ----------------------------------------------------------------
+
+// The byte variables a bit or byte statement may change in place: global bytes and word halves.
+std::vector<std::string> InPlaceBytes(const GenCtx& g) {
+  std::vector<std::string> out;
+  for (const std::string& d : g.byte_dsts) {
+    if (Upper(d) == "W" || d.rfind("__", 0) == 0) continue;
+    if (std::find(g.locals.begin(), g.locals.end(), d) != g.locals.end()) continue;
+    if (ModeRegister(d, false).first >= 0 || ModeRegister(d, true).first >= 0) continue;
+    out.push_back(d);
+  }
+  return out;
+}
+
+// PUTBIT v, b, x: b a constant 0 to 7; x 0, 1 or 2, or a byte variable holding any value.
+bool ProducePutBit(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> vs = InPlaceBytes(g);
+  if (vs.empty()) return false;
+  std::string x = g.rng.chance(50) ? std::to_string(g.rng.below(3)) : g.rng.pick(vs);
+  out.push_back(Stmt{kPutBit, {g.rng.pick(vs), std::to_string(g.rng.below(8)), x}});
+  return true;
+}
+
+// SWAP a (its nibbles) or SWAP a, b.
+bool ProduceSwap(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> vs = InPlaceBytes(g);
+  if (vs.empty()) return false;
+  if (g.rng.chance(50)) {
+    out.push_back(Stmt{kSwap, {g.rng.pick(vs)}});
+  } else {
+    out.push_back(Stmt{kSwap, {g.rng.pick(vs), g.rng.pick(vs)}});
+  }
+  return true;
+}
+
 // ---- IF and DO ... LOOP -----------------------------------------------------------------------
 
 const char* const kCompareOps[] = {"=", "<>", "<", ">", "<=", ">="};
@@ -429,6 +464,8 @@ const std::vector<StatementRow>& Rows() {
       {"capture", 6, ProduceCapture, EvalNothing, nullptr},
       {"if", 10, ProduceIf, EvalIf, RenderIf},
       {"do loop", 6, ProduceDo, EvalDo, RenderDo},
+      {"putbit", 4, ProducePutBit, EvalPutBit, RenderPutBit},
+      {"swap", 4, ProduceSwap, EvalSwap, RenderSwap},
   };
   return rows;
 }
