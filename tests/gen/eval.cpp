@@ -382,6 +382,18 @@ void EvalSwap(Env& e, const Stmt& s) {
 }
 std::string RenderSwap(const Stmt& s) { return "  SWAP " + JoinArgs(s.words, 0); }
 
+// The bit of a byte into a bit variable.
+void EvalGetBit(Env& e, const Stmt& s) {
+  auto v = ReadByte(e, s.words[0]);
+  auto b = ReadByte(e, s.words[1]);
+  e.clobber();
+  const Sym* t = e.find(s.words[2]);
+  if (!v || !b || t == nullptr || t->kind != Sym::K::Bit) { e.undefined("GETBIT without its operands"); return; }
+  int& byte = e.objs[static_cast<std::size_t>(t->obj)].bytes[static_cast<std::size_t>(t->off)];
+  byte = (byte & ~(1 << t->bit)) | (((*v >> *b) & 1) << t->bit);
+}
+std::string RenderGetBit(const Stmt& s) { return "  GETBIT " + JoinArgs(s.words, 0); }
+
 std::string JoinArgs(const std::vector<std::string>& w, std::size_t from) {
   std::string out;
   for (std::size_t i = from; i < w.size(); ++i) out += (i == from ? "" : ", ") + w[i];

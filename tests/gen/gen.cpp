@@ -303,6 +303,18 @@ bool ProducePutBit(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// GETBIT v, b, t: a constant bit 0 to 7 of a byte into a global bit.
+bool ProduceGetBit(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> vs = InPlaceBytes(g);
+  std::vector<std::string> ts;
+  for (const std::string& t : g.bits) {
+    if (std::find(g.locals.begin(), g.locals.end(), t) == g.locals.end()) ts.push_back(t);
+  }
+  if (vs.empty() || ts.empty()) return false;
+  out.push_back(Stmt{kGetBit, {g.rng.pick(vs), std::to_string(g.rng.below(8)), g.rng.pick(ts)}});
+  return true;
+}
+
 // SWAP a (its nibbles) or SWAP a, b.
 bool ProduceSwap(GenCtx& g, std::vector<Stmt>& out) {
   std::vector<std::string> vs = InPlaceBytes(g);
@@ -466,6 +478,7 @@ const std::vector<StatementRow>& Rows() {
       {"do loop", 6, ProduceDo, EvalDo, RenderDo},
       {"putbit", 4, ProducePutBit, EvalPutBit, RenderPutBit},
       {"swap", 4, ProduceSwap, EvalSwap, RenderSwap},
+      {"getbit", 4, ProduceGetBit, EvalGetBit, RenderGetBit},
   };
   return rows;
 }

@@ -63,7 +63,7 @@ struct StatementRow {
 const std::vector<StatementRow>& Rows();
 
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
-             kDo = 9, kPutBit = 10, kSwap = 11 };
+             kDo = 9, kPutBit = 10, kSwap = 11, kGetBit = 12 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -123,6 +123,8 @@ void EvalPutBit(Env& e, const Stmt& s);
 std::string RenderPutBit(const Stmt& s);
 void EvalSwap(Env& e, const Stmt& s);
 std::string RenderSwap(const Stmt& s);
+void EvalGetBit(Env& e, const Stmt& s);
+std::string RenderGetBit(const Stmt& s);
 std::string RenderRem(const Stmt& s);
 // IF: words form ("B" a block with ELSE, "J" a jump to a label, "G" a jump by THEN GOTO), the
 // left operand (a "~" before it negates the condition), the operator ("" for a bare operand),
