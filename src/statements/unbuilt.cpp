@@ -15,12 +15,6 @@ bool CompilePulsoutStatement(CompilerState& /*st*/) { return false; }
 bool CompileCountStatement(CompilerState& /*st*/) { return false; }
 bool CompileFreqoutStatement(CompilerState& /*st*/) { return false; }
 bool CompileSoundStatement(CompilerState& /*st*/) { return false; }
-bool CompileDjnzStatement(CompilerState& /*st*/) { return false; }
-bool CompileIdStatement(CompilerState& /*st*/) { return false; }
-bool CompileSwapStatement(CompilerState& /*st*/) { return false; }
-bool CompileXoutStatement(CompilerState& /*st*/) { return false; }
-bool CompilePutBitStatement(CompilerState& /*st*/) { return false; }
-bool CompileGetBitStatement(CompilerState& /*st*/) { return false; }
 bool CompileI2cStartStatement(CompilerState& /*st*/) { return false; }
 bool CompileI2cStopStatement(CompilerState& /*st*/) { return false; }
 bool CompileI2cSendStatement(CompilerState& /*st*/) { return false; }

@@ -435,6 +435,49 @@ void EvalLookdown(Env& e, const Stmt& s) {
 std::string RenderLookup(const Stmt& s) { return "  LOOKUP " + JoinArgs(s.words, 0); }
 std::string RenderLookdown(const Stmt& s) { return "  LOOKDOWN " + JoinArgs(s.words, 0); }
 
+// One bit of a byte: a value of 0 clears it, 1 sets it, 2 inverts it, any other leaves it.
+void EvalPutBit(Env& e, const Stmt& s) {
+  auto v = ReadByte(e, s.words[0]);
+  auto b = ReadByte(e, s.words[1]);
+  auto x = ReadByte(e, s.words[2]);
+  e.clobber();
+  if (!v || !b || !x) { e.undefined("PUTBIT of an unset value"); return; }
+  const int mask = *b < 8 ? 1 << *b : 0;
+  int r = *v;
+  if (*x == 0) r &= ~mask;
+  else if (*x == 1) r |= mask;
+  else if (*x == 2) r ^= mask;
+  WriteByte(e, s.words[0], r);
+}
+std::string RenderPutBit(const Stmt& s) { return "  PUTBIT " + JoinArgs(s.words, 0); }
+
+// SWAP a exchanges a's nibbles; SWAP a, b exchanges the two bytes.
+void EvalSwap(Env& e, const Stmt& s) {
+  auto a = ReadByte(e, s.words[0]);
+  std::optional<int> b = s.words.size() > 1 ? ReadByte(e, s.words[1]) : a;
+  e.clobber();
+  if (!a || !b) { e.undefined("SWAP of an unset value"); return; }
+  if (s.words.size() == 1) {
+    WriteByte(e, s.words[0], ((*a << 4) | (*a >> 4)) & 0xFF);
+    return;
+  }
+  WriteByte(e, s.words[0], *b);
+  WriteByte(e, s.words[1], *a);
+}
+std::string RenderSwap(const Stmt& s) { return "  SWAP " + JoinArgs(s.words, 0); }
+
+// The bit of a byte into a bit variable.
+void EvalGetBit(Env& e, const Stmt& s) {
+  auto v = ReadByte(e, s.words[0]);
+  auto b = ReadByte(e, s.words[1]);
+  e.clobber();
+  const Sym* t = e.find(s.words[2]);
+  if (!v || !b || t == nullptr || t->kind != Sym::K::Bit) { e.undefined("GETBIT without its operands"); return; }
+  int& byte = e.objs[static_cast<std::size_t>(t->obj)].bytes[static_cast<std::size_t>(t->off)];
+  byte = (byte & ~(1 << t->bit)) | (((*v >> *b) & 1) << t->bit);
+}
+std::string RenderGetBit(const Stmt& s) { return "  GETBIT " + JoinArgs(s.words, 0); }
+
 std::string JoinArgs(const std::vector<std::string>& w, std::size_t from) {
   std::string out;
   for (std::size_t i = from; i < w.size(); ++i) out += (i == from ? "" : ", ") + w[i];

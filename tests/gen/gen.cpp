@@ -644,6 +644,53 @@ bool ProducePortMode(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// ---- PUTBIT and SWAP on bytes ----------------------------------------------------------------
+
+// The byte variables a bit or byte statement may change in place: global bytes and word halves.
+std::vector<std::string> InPlaceBytes(const GenCtx& g) {
+  std::vector<std::string> out;
+  for (const std::string& d : g.byte_dsts) {
+    if (Upper(d) == "W" || d.rfind("__", 0) == 0) continue;
+    if (std::find(g.locals.begin(), g.locals.end(), d) != g.locals.end()) continue;
+    if (ModeRegister(d, false).first >= 0 || ModeRegister(d, true).first >= 0) continue;
+    out.push_back(d);
+  }
+  return out;
+}
+
+// PUTBIT v, b, x: b a constant 0 to 7; x 0, 1 or 2, or a byte variable holding any value.
+bool ProducePutBit(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> vs = InPlaceBytes(g);
+  if (vs.empty()) return false;
+  std::string x = g.rng.chance(50) ? std::to_string(g.rng.below(3)) : g.rng.pick(vs);
+  out.push_back(Stmt{kPutBit, {g.rng.pick(vs), std::to_string(g.rng.below(8)), x}});
+  return true;
+}
+
+// GETBIT v, b, t: a constant bit 0 to 7 of a byte into a global bit.
+bool ProduceGetBit(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> vs = InPlaceBytes(g);
+  std::vector<std::string> ts;
+  for (const std::string& t : g.bits) {
+    if (std::find(g.locals.begin(), g.locals.end(), t) == g.locals.end()) ts.push_back(t);
+  }
+  if (vs.empty() || ts.empty()) return false;
+  out.push_back(Stmt{kGetBit, {g.rng.pick(vs), std::to_string(g.rng.below(8)), g.rng.pick(ts)}});
+  return true;
+}
+
+// SWAP a (its nibbles) or SWAP a, b.
+bool ProduceSwap(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> vs = InPlaceBytes(g);
+  if (vs.empty()) return false;
+  if (g.rng.chance(50)) {
+    out.push_back(Stmt{kSwap, {g.rng.pick(vs)}});
+  } else {
+    out.push_back(Stmt{kSwap, {g.rng.pick(vs), g.rng.pick(vs)}});
+  }
+  return true;
+}
+
 bool ProduceCompare(GenCtx& g, std::vector<Stmt>& out) {
   if (!g.byte_dsts.empty() && g.rng.chance(40)) {
     out.push_back(Stmt{kCompare, {"COMPARE", g.rng.pick(g.byte_dsts)}});
@@ -916,6 +963,9 @@ const std::vector<StatementRow>& Rows() {
       {"word assignment", 24, ProduceWordAssign, EvalWordAssign, RenderWordAssign},
       {"for", 6, ProduceFor, EvalFor, RenderFor},
       {"branch", 5, ProduceBranch, EvalBranch, RenderBranch},
+      {"putbit", 4, ProducePutBit, EvalPutBit, RenderPutBit},
+      {"swap", 4, ProduceSwap, EvalSwap, RenderSwap},
+      {"getbit", 4, ProduceGetBit, EvalGetBit, RenderGetBit},
   };
   return rows;
 }

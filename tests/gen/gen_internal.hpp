@@ -64,7 +64,8 @@ const std::vector<StatementRow>& Rows();
 
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
              kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kPin = 13, kPause = 14, kPortMode = 15,
-             kCompare = 16, kTimer = 17, kWordAssign = 18, kFor = 19, kBranch = 20 };
+             kCompare = 16, kTimer = 17, kWordAssign = 18, kFor = 19, kBranch = 20, kPutBit = 21, kSwap = 22,
+             kGetBit = 23 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -119,6 +120,13 @@ void EvalNothing(Env&, const Stmt&);
 void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
+// PUTBIT v, b, x and SWAP a [, b] on byte variables.
+void EvalPutBit(Env& e, const Stmt& s);
+std::string RenderPutBit(const Stmt& s);
+void EvalSwap(Env& e, const Stmt& s);
+std::string RenderSwap(const Stmt& s);
+void EvalGetBit(Env& e, const Stmt& s);
+std::string RenderGetBit(const Stmt& s);
 std::string RenderRem(const Stmt& s);
 // words: the seed, then the result if any.
 void EvalRandom(Env& e, const Stmt& s);
