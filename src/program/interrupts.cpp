@@ -178,6 +178,9 @@ bool CompileInterruptStatement(CompilerState& st) {
   st.NoIntSave = false;
   st.IntOption = 0;
   st.IntCount = 0;
+  // The handler must start at address 0, where a SUB or FUNC declared earlier has already put
+  // its jump-table entry: the two would overlap and the output would not assemble.
+  if (!st.SubTable.empty()) ReportError(st, Err::kInvalidParameter, 0);
   EmitLine(st, "ORG $000");
   const int n = st.ParamCount;
   const bool shapeOk = n <= 3 || (n == 4 && Word(st, 3) == ".") || (n == 5 && Word(st, 4) == ".");

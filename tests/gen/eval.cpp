@@ -1,0 +1,536 @@
+// The evaluator: what a generated program means, written from the language (8-bit wrap, bits
+// 0/1, arrays by index, the call and return conventions), not from the compiler's templates.
+#include <algorithm>
+#include <sstream>
+
+#include "gen_internal.hpp"
+
+namespace vgen {
+namespace detail {
+
+long ParseNumber(const std::string& t, bool& ok) {
+  ok = true;
+  std::string digits;
+  int radix = 10;
+  std::size_t i = 0;
+  if (t.size() == 3 && t[0] == '"' && t[2] == '"') return static_cast<unsigned char>(t[1]);
+  if (!t.empty() && t[0] == '$') { radix = 16; i = 1; }
+  else if (!t.empty() && t[0] == '%') { radix = 2; i = 1; }
+  for (; i < t.size(); ++i) {
+    if (t[i] != '_') digits += t[i];
+  }
+  if (digits.empty()) { ok = false; return 0; }
+  long v = 0;
+  for (char c : digits) {
+    int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::toupper(static_cast<unsigned char>(c)) - 'A' + 10;
+    if (d < 0 || d >= radix) { ok = false; return 0; }
+    v = v * radix + d;
+  }
+  return v;
+}
+
+Operand Parse(const std::string& text) {
+  Operand o;
+  std::string t = text;
+  if (!t.empty() && (t[0] == '-' || t[0] == '~')) {
+    o.prefix = t[0];
+    t = t.substr(1);
+  }
+  std::size_t dot = t.rfind('.');
+  if (dot != std::string::npos && dot + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[dot + 1])) &&
+      t.find('"') == std::string::npos) {
+    o.bit = std::stoi(t.substr(dot + 1));
+    t = t.substr(0, dot);
+  }
+  std::size_t paren = t.find('(');
+  if (paren != std::string::npos) {
+    o.indexed = true;
+    o.index = t.substr(paren + 1, t.size() - paren - 2);
+    t = t.substr(0, paren);
+  }
+  o.base = t;
+  if (!t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '$' || t[0] == '%' || t[0] == '"')) {
+    bool ok = false;
+    o.literal = ParseNumber(t, ok);
+    o.number = ok;
+  }
+  return o;
+}
+
+// Left to right, as the assembler computes the expressions that CON hands it.
+std::optional<long> EvalExpression(const std::string& text,
+                                   const std::function<std::optional<long>(const std::string&)>& name) {
+  std::istringstream in(text);
+  std::vector<std::string> w;
+  for (std::string s; in >> s;) w.push_back(s);
+  long acc = 0;
+  char op = '+';
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (i % 2 == 1) { op = w[i][0]; continue; }
+    bool ok = false;
+    long v = ParseNumber(w[i], ok);
+    if (!ok) {
+      std::optional<long> named = name(w[i]);
+      if (!named) return std::nullopt;
+      v = *named;
+    }
+    switch (op) {
+      case '+': acc += v; break;
+      case '-': acc -= v; break;
+      case '*': acc *= v; break;
+      case '&': acc &= v; break;
+      case '|': acc |= v; break;
+      default: break;
+    }
+  }
+  return acc;
+}
+
+int ParamIndex(const std::string& name) {
+  std::string u = Upper(name);
+  if (u == "__PARAMCNT") return 4;
+  if (u.size() == 8 && u.rfind("__PARAM", 0) == 0 && u[7] >= '1' && u[7] <= '5') return u[7] - '1';
+  return -1;
+}
+
+// A mode register's port and MODE value, or (-1, 0).
+std::pair<int, int> ModeRegister(const std::string& name, bool big) {
+  std::string u = Upper(name);
+  std::size_t us = u.find('_');
+  if (us == std::string::npos || us + 2 != u.size()) return {-1, 0};
+  std::string reg = u.substr(0, us);
+  int port = u[us + 1] - 'A';
+  int mode = reg == "PLP" ? 0x0E : reg == "LVL" ? 0x0D : reg == "ST" ? 0x0C : -1;
+  if (mode < 0 || port < 0 || port > 4) return {-1, 0};
+  return {port, big ? mode | 0x10 : mode};
+}
+
+long ConstValue(Env& e, const Operand& o, bool& ok) {
+  ok = true;
+  if (o.number) return o.literal;
+  const Sym* s = e.find(o.base);
+  if (s != nullptr && s->kind == Sym::K::Const) return s->value;
+  ok = false;
+  return 0;
+}
+
+int ApplyBytePrefix(char prefix, int v) {
+  if (prefix == '-') return (-v) & 0xFF;
+  if (prefix == '~') return (~v) & 0xFF;
+  return v & 0xFF;
+}
+
+int ApplyBitPrefix(char prefix, int b) {
+  if (prefix == '-') return b ? 0xFF : 0;
+  if (prefix == '~') return b ? 0 : 1;
+  return b;
+}
+
+// The element index of an operand, checked against the array's size.
+std::optional<int> ElementIndex(Env& e, const Operand& o, int size) {
+  bool ok = false;
+  long i = ParseNumber(o.index, ok);
+  if (!ok) {
+    const Sym* s = e.find(o.index);
+    if (s == nullptr || s->kind != Sym::K::Byte) {
+      e.undefined("index " + o.index);
+      return std::nullopt;
+    }
+    i = e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)];
+  }
+  if (i < 0 || i >= size) {
+    e.undefined("index out of range: " + o.base + "(" + o.index + ")");
+    return std::nullopt;
+  }
+  return static_cast<int>(i);
+}
+
+// The byte that a copy's source gives, with its prefix; nullopt when it has no defined value.
+std::optional<int> ReadByte(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  if (Upper(o.base) == "W" && !o.indexed && o.bit < 0) {
+    if (!e.w) { e.undefined("W read before it was set"); return std::nullopt; }
+    return ApplyBytePrefix(o.prefix, *e.w);
+  }
+  int pi = ParamIndex(o.base);
+  if (pi >= 0 && o.bit < 0) {
+    if (!e.params[static_cast<std::size_t>(pi)]) { e.undefined(o.base + " read before it was set"); return std::nullopt; }
+    return ApplyBytePrefix(o.prefix, *e.params[static_cast<std::size_t>(pi)]);
+  }
+  if (o.number) return ApplyBytePrefix(o.prefix, static_cast<int>(o.literal & 0xFFFF));
+  const Sym* s = e.find(o.base);
+  if (s == nullptr) { e.undefined("unknown name " + o.base); return std::nullopt; }
+  auto byteAt = [&](int obj, int off) { return e.objs[static_cast<std::size_t>(obj)].bytes[static_cast<std::size_t>(off)]; };
+  switch (s->kind) {
+    case Sym::K::Const:
+      return ApplyBytePrefix(o.prefix, static_cast<int>(s->value & 0xFFFF));
+    case Sym::K::Local: {
+      // The stack in RAM is cleared at start-up and no built statement writes a local, so every
+      // local reads 0.
+      if (o.indexed && !ElementIndex(e, o, s->local_bytes)) return std::nullopt;
+      return o.bit >= 0 || s->local_bytes == 0 ? ApplyBitPrefix(o.prefix, 0) : ApplyBytePrefix(o.prefix, 0);
+    }
+    case Sym::K::Bit:
+      return ApplyBitPrefix(o.prefix, (byteAt(s->obj, s->off) >> s->bit) & 1);
+    case Sym::K::Byte: {
+      int v = byteAt(s->obj, s->off);
+      if (o.bit >= 0) return ApplyBitPrefix(o.prefix, (v >> o.bit) & 1);
+      return ApplyBytePrefix(o.prefix, v);
+    }
+    case Sym::K::Word: {
+      int v = byteAt(s->obj, s->off);
+      return ApplyBytePrefix(o.prefix, v);
+    }
+    case Sym::K::Array: {
+      int i = 0;
+      if (o.indexed) {
+        auto idx = ElementIndex(e, o, s->size);
+        if (!idx) return std::nullopt;
+        i = *idx;
+      }
+      int v = byteAt(s->obj, s->off + i);
+      if (o.bit >= 0) return ApplyBitPrefix(o.prefix, (v >> o.bit) & 1);
+      return ApplyBytePrefix(o.prefix, v);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a copy from this source keeps the work registers __PARAMn (no element load, no W
+// trick); W itself may carry any copy's value.
+bool PlainSource(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  if (o.indexed || Upper(o.base) == "W") return false;
+  if (o.number || ParamIndex(o.base) >= 0) return true;
+  const Sym* s = e.find(o.base);
+  return s != nullptr && (s->kind == Sym::K::Const || s->kind == Sym::K::Byte || s->kind == Sym::K::Word ||
+                          s->kind == Sym::K::Bit);
+}
+
+void WriteByte(Env& e, const std::string& dst, int v) {
+  if (Upper(dst) == "W") { e.w = v; return; }
+  int pi = ParamIndex(dst);
+  if (pi >= 0) { e.params[static_cast<std::size_t>(pi)] = v; return; }
+  auto mr = ModeRegister(dst, e.prog->big());
+  if (mr.first >= 0) { e.controls[mr] = v; return; }
+  const Sym* s = e.find(dst);
+  if (s == nullptr || s->kind != Sym::K::Byte) { e.undefined("not a byte destination: " + dst); return; }
+  e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)] = v & 0xFF;
+}
+
+// The argument bytes a call passes, in __PARAM1 onward.
+std::optional<std::vector<int>> ArgumentBytes(Env& e, const Routine& r, const std::vector<std::string>& args) {
+  std::vector<int> out;
+  for (const std::string& a : args) {
+    Operand o = Parse(a);
+    const Sym* s = o.number ? nullptr : e.find(o.base);
+    bool constant = o.number || (s != nullptr && s->kind == Sym::K::Const);
+    if (constant) {
+      bool ok = false;
+      long c = ConstValue(e, o, ok);
+      if (o.prefix == '-') c = -c;
+      if (o.prefix == '~') c = ~c;
+      if (r.byte_typed || (c >= 0 && c <= 255)) {
+        out.push_back(static_cast<int>(c & 0xFF));
+      } else {
+        out.push_back(static_cast<int>(c & 0xFF));
+        out.push_back(static_cast<int>((c >> 8) & 0xFF));
+      }
+      continue;
+    }
+    if (s != nullptr && s->kind == Sym::K::Word && !o.indexed && o.bit < 0 && o.prefix == 0) {
+      out.push_back(e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)]);
+      out.push_back(e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off + 1)]);
+      continue;
+    }
+    auto v = ReadByte(e, a);
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+void RunStatements(Env& e, const std::vector<Stmt>& body);
+
+// A call of a routine: the arguments into the work registers, the body with fresh locals, the
+// RETURN values into the work registers.
+void Call(Env& e, const std::string& name, const std::vector<std::string>& args) {
+  const Routine* r = nullptr;
+  for (const Routine& x : e.prog->routines) {
+    if (Upper(x.name) == Upper(name)) r = &x;
+  }
+  if (r == nullptr) { e.undefined("unknown routine " + name); return; }
+  if (e.depth >= 4) { e.undefined("calls nested too deep"); return; }
+  auto bytes = ArgumentBytes(e, *r, args);
+  if (!bytes) return;
+  int n = static_cast<int>(bytes->size());
+  if (r->kind != Routine::Kind::Label && (n < r->min_args || n > r->max_args)) {
+    e.undefined("argument count of " + name);
+    return;
+  }
+  e.clobber();
+  for (int i = 0; i < n && i < 5; ++i) e.params[static_cast<std::size_t>(i)] = (*bytes)[static_cast<std::size_t>(i)];
+  if (r->kind == Routine::Kind::Label || r->min_args != r->max_args) e.params[4] = n;
+  std::map<std::string, Sym> frame;
+  for (const Decl& d : r->locals) {
+    Sym s;
+    s.kind = Sym::K::Local;
+    s.local_bytes = d.kind == Decl::Kind::LocalByte ? 1 : d.kind == Decl::Kind::LocalWord ? 2
+                    : d.kind == Decl::Kind::LocalBit ? 0 : d.size;
+    s.local_array = d.kind == Decl::Kind::LocalArray;
+    frame[Upper(d.name)] = s;
+  }
+  ++e.depth;
+  if (r->kind == Routine::Kind::Label) {
+    RunStatements(e, r->body);
+  } else {
+    e.frames.push_back(frame);
+    RunStatements(e, r->body);
+  }
+  std::vector<int> ret;
+  for (const std::string& v : r->returns) {
+    Operand o = Parse(v);
+    const Sym* s = o.number ? nullptr : e.find(o.base);
+    if (s != nullptr && s->kind == Sym::K::Local && s->local_bytes == 2 && o.prefix == 0 && o.bit < 0 && !o.indexed) {
+      ret.insert(ret.end(), {0, 0});  // a local word: both bytes of the cleared stack
+      continue;
+    }
+    if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
+      bool ok = false;
+      long c = ConstValue(e, o, ok);
+      if (o.prefix == '-') c = -c;
+      if (o.prefix == '~') c = ~c;
+      ret.push_back(static_cast<int>(c & 0xFF));
+      if (c < 0 || c > 255) ret.push_back(static_cast<int>((c >> 8) & 0xFF));
+      continue;
+    }
+    if (s != nullptr && s->kind == Sym::K::Word && o.prefix == 0 && o.bit < 0) {
+      ret.push_back(e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off)]);
+      ret.push_back(e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off + 1)]);
+      continue;
+    }
+    auto b = ReadByte(e, v);
+    if (!b) break;
+    ret.push_back(*b);
+  }
+  if (r->kind != Routine::Kind::Label) e.frames.pop_back();
+  --e.depth;
+  e.clobber();
+  for (std::size_t i = 0; i < ret.size() && i < 5; ++i) e.params[i] = ret[i];
+}
+
+void RunStatements(Env& e, const std::vector<Stmt>& body) {
+  for (const Stmt& s : body) {
+    if (!e.defined) return;
+    Rows()[static_cast<std::size_t>(s.kind)].eval(e, s);
+  }
+}
+
+// ---- evaluator steps and renderers of the table rows ----------------------------------------
+
+void EvalCopy(Env& e, const Stmt& s) {
+  const std::string& dst = s.words[0];
+  const std::string& src = s.words[1];
+  Operand so = Parse(src);
+  // A mode register as the source: what was written to it last (readable on the big chips).
+  auto mr = ModeRegister(so.base, e.prog->big());
+  std::optional<int> v;
+  if (mr.first >= 0) {
+    auto it = e.controls.find(mr);
+    if (it == e.controls.end()) { e.undefined("mode register read before written"); return; }
+    v = it->second;
+  } else {
+    v = ReadByte(e, src);
+  }
+  if (!v) return;
+  bool plain = mr.first < 0 && PlainSource(e, src) && Upper(dst) != "W" && ModeRegister(dst, e.prog->big()).first < 0;
+  auto keepParams = e.params;
+  e.clobber();
+  if (plain) e.params = keepParams;
+  WriteByte(e, dst, *v);
+}
+std::string RenderCopy(const Stmt& s) { return "  " + s.words[0] + " = " + s.words[1]; }
+
+std::string JoinArgs(const std::vector<std::string>& w, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < w.size(); ++i) out += (i == from ? "" : ", ") + w[i];
+  return out;
+}
+
+// words: "GOSUB" or "", the routine, the arguments.
+void EvalCall(Env& e, const Stmt& s) { Call(e, s.words[1], std::vector<std::string>(s.words.begin() + 2, s.words.end())); }
+std::string RenderCall(const Stmt& s) {
+  if (s.words[0] == "GOSUB") return "  GOSUB " + s.words[1] + (s.words.size() > 2 ? ", " + JoinArgs(s.words, 2) : "");
+  return "  " + s.words[1] + (s.words.size() > 2 ? " " + JoinArgs(s.words, 2) : "");
+}
+
+// words: the destination, the function, the arguments.
+void EvalFuncAssign(Env& e, const Stmt& s) {
+  Call(e, s.words[1], std::vector<std::string>(s.words.begin() + 2, s.words.end()));
+  if (!e.defined) return;
+  if (!e.params[0]) { e.undefined("function gave no result"); return; }
+  int v = *e.params[0];
+  e.clobber();
+  WriteByte(e, s.words[0], v);
+}
+std::string RenderFuncAssign(const Stmt& s) {
+  return "  " + s.words[0] + " = " + s.words[1] + (s.words.size() > 2 ? " " + JoinArgs(s.words, 2) : "");
+}
+
+void EvalNothing(Env&, const Stmt&) {}
+// BANK alone selects the default bank again; the work registers may go through W.
+void EvalBank(Env& e, const Stmt&) { e.w.reset(); }
+std::string RenderNop(const Stmt&) { return "  NOP"; }
+std::string RenderBank(const Stmt&) { return "  BANK"; }
+std::string RenderRem(const Stmt& s) { return "  REM " + s.words[0]; }
+
+}  // namespace detail
+
+using namespace detail;
+
+// =============================================================================================
+// Evaluation of a whole program
+// =============================================================================================
+
+Meaning evaluate(const Program& p) {
+  Meaning m;
+  Env e;
+  e.prog = &p;
+  Rng values(p.values_seed);
+  std::vector<std::string> isr_vars;
+  // Declarations in order; each storage object gets its start value.
+  std::vector<std::pair<std::string, Sym>> order;
+  auto lookupConst = [&](const std::string& nm) -> std::optional<long> {
+    const Sym* s = e.find(nm);
+    if (s != nullptr && s->kind == Sym::K::Const) return s->value;
+    return std::nullopt;
+  };
+  for (const Decl& d : p.decls) {
+    Sym s;
+    std::string u = Upper(d.name);
+    auto newObj = [&](int bytes) {
+      e.objs.push_back(Obj{std::vector<int>(static_cast<std::size_t>(bytes), 0)});
+      return static_cast<int>(e.objs.size()) - 1;
+    };
+    switch (d.kind) {
+      case Decl::Kind::Byte: {
+        s.kind = Sym::K::Byte;
+        s.obj = newObj(1);
+        int v = static_cast<int>(BoundaryValue(values, false));
+        e.objs[static_cast<std::size_t>(s.obj)].bytes[0] = v;
+        m.start.push_back({u, v});
+        if (d.name.rfind("iv", 0) == 0) isr_vars.push_back(u);
+        break;
+      }
+      case Decl::Kind::Word: {
+        s.kind = Sym::K::Word;
+        s.obj = newObj(2);
+        int v = static_cast<int>(BoundaryValue(values, true));
+        e.objs[static_cast<std::size_t>(s.obj)].bytes = {v & 0xFF, v >> 8};
+        m.start.push_back({u, v});
+        break;
+      }
+      case Decl::Kind::Bit: {
+        s.kind = Sym::K::Bit;
+        s.obj = newObj(1);
+        int v = values.below(2);
+        e.objs[static_cast<std::size_t>(s.obj)].bytes[0] = v;
+        m.start.push_back({u, v});
+        break;
+      }
+      case Decl::Kind::Array: case Decl::Kind::PlacedPair: {
+        s.kind = Sym::K::Array;
+        s.size = d.size;
+        s.obj = newObj(d.size);
+        for (int i = 0; i < d.size; ++i) {
+          int v = static_cast<int>(BoundaryValue(values, false));
+          e.objs[static_cast<std::size_t>(s.obj)].bytes[static_cast<std::size_t>(i)] = v;
+          m.start.push_back({u + "(" + std::to_string(i) + ")", v});
+        }
+        break;
+      }
+      case Decl::Kind::Alias: case Decl::Kind::ByteAt: {
+        const Sym* t = e.find(d.target);
+        if (t == nullptr) { m.defined = false; m.why = "unknown name " + d.target; return m; }
+        s = *t;
+        break;
+      }
+      case Decl::Kind::BitAt: {
+        Operand o = Parse(d.target);
+        const Sym* t = e.find(o.base);
+        if (t == nullptr || (t->kind != Sym::K::Byte) || o.bit < 0) {
+          m.defined = false;
+          m.why = "unknown name " + d.target;
+          return m;
+        }
+        s.kind = Sym::K::Bit;
+        s.obj = t->obj;
+        s.off = t->off;
+        s.bit = o.bit;
+        break;
+      }
+      case Decl::Kind::Con: case Decl::Kind::Wcon: {
+        s.kind = Sym::K::Const;
+        const std::string& v = d.target;
+        if (v.find(' ') != std::string::npos) {
+          std::optional<long> x = EvalExpression(v, lookupConst);
+          if (!x) { m.defined = false; m.why = "unknown name in " + v; return m; }
+          s.value = *x;
+        }
+        else if (v[0] == '-') { bool ok = false; s.value = -ParseNumber(v.substr(1), ok); }
+        else { bool ok = false; s.value = ParseNumber(v, ok); }
+        break;
+      }
+      default: break;
+    }
+    e.globals[u] = s;
+    order.push_back({u, s});
+    if (s.kind == Sym::K::Word) {
+      Sym lo = s, hi = s;
+      lo.kind = hi.kind = Sym::K::Byte;
+      hi.off = s.off + 1;
+      e.globals[u + "_LSB"] = lo;
+      e.globals[u + "_MSB"] = hi;
+    }
+    if (s.kind == Sym::K::Array && s.size == 2) {
+      Sym lo = s, hi = s;
+      lo.size = hi.size = 1;
+      hi.off = s.off + 1;
+      e.globals[u + "_LSB"] = lo;
+      e.globals[u + "_MSB"] = hi;
+    }
+  }
+  // The interrupt handler, once, from the start values.
+  {
+    Env ie = e;
+    RunStatements(ie, p.isr);
+    if (!ie.defined) { m.defined = false; m.why = "interrupt: " + ie.why; return m; }
+    for (const std::string& v : isr_vars) {
+      const Sym& s = ie.globals[v];
+      m.isr_values.push_back({v, ie.objs[static_cast<std::size_t>(s.obj)].bytes[static_cast<std::size_t>(s.off)]});
+    }
+  }
+  RunStatements(e, p.body);
+  if (!e.defined) { m.defined = false; m.why = e.why; return m; }
+  for (const auto& [name, s] : order) {
+    if (std::find(isr_vars.begin(), isr_vars.end(), name) != isr_vars.end()) continue;
+    const auto& bytes = s.obj >= 0 ? e.objs[static_cast<std::size_t>(s.obj)].bytes : std::vector<int>{};
+    switch (s.kind) {
+      case Sym::K::Byte: m.values.push_back({name, bytes[static_cast<std::size_t>(s.off)]}); break;
+      case Sym::K::Word:
+        m.values.push_back({name, bytes[static_cast<std::size_t>(s.off)] | bytes[static_cast<std::size_t>(s.off + 1)] << 8});
+        break;
+      case Sym::K::Bit: m.values.push_back({name, (bytes[static_cast<std::size_t>(s.off)] >> s.bit) & 1}); break;
+      case Sym::K::Array:
+        for (int i = 0; i < s.size; ++i) {
+          m.values.push_back({name + "(" + std::to_string(i) + ")", bytes[static_cast<std::size_t>(s.off + i)]});
+        }
+        break;
+      default: break;
+    }
+  }
+  for (const auto& [k, v] : e.controls) m.controls.push_back({k, v});
+  return m;
+}
+
+}  // namespace vgen

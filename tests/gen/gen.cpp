@@ -1,0 +1,707 @@
+// The generator: programs drawn from a seed, the statement table, and a program's text. See
+// README.md in this folder for how a statement joins the table below.
+#include "gen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "gen_internal.hpp"
+
+namespace vgen {
+namespace detail {
+
+// =============================================================================================
+// Generator
+// =============================================================================================
+
+struct GenCtx {
+  Rng& rng;
+  Program& p;
+  bool in_routine = false;
+  int routine_index = -1;           // the routine being written; it may call only later ones
+  std::vector<std::string> byte_dsts;   // global byte variables a copy may write
+  std::vector<std::string> byte_srcs;   // byte-valued names (bytes, word halves, aliases)
+  std::vector<std::string> words;
+  std::vector<std::string> bits;
+  std::vector<std::pair<std::string, int>> arrays;  // name, size
+  std::vector<std::string> consts;
+  std::vector<std::string> locals;                  // local byte/word/bit names of the routine
+  std::vector<std::pair<std::string, int>> local_arrays;
+  int params_known = 0;                 // __PARAM1.. that hold arguments at this point
+  bool cnt_known = false;
+  std::set<std::pair<int, int>> written_modes;
+  bool nested_calls = true;             // routines may call routines (the call stack has room)
+
+  GenCtx(Rng& r, Program& prog) : rng(r), p(prog) {}
+};
+
+// A value biased toward the boundaries.
+long BoundaryValue(Rng& rng, bool wide) {
+  static const std::vector<long> kBytes = {0, 1, 2, 127, 128, 254, 255};
+  static const std::vector<long> kWords = {0, 1, 127, 128, 255, 256, 32767, 32768, 65535, 300, 4660};
+  if (rng.chance(70)) return wide ? rng.pick(kWords) : rng.pick(kBytes);
+  return wide ? rng.below(65536) : rng.below(256);
+}
+
+std::string NumberText(Rng& rng, long v) {
+  switch (rng.below(6)) {
+    case 0: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "$%lX", v);
+      return buf;
+    }
+    case 1: {
+      std::string b;
+      for (long x = v; x > 0; x >>= 1) b.insert(b.begin(), static_cast<char>('0' + (x & 1)));
+      if (b.empty()) b = "0";
+      if (b.size() > 4 && rng.chance(50)) b.insert(b.size() - 4, "_");
+      return "%" + b;
+    }
+    case 2:
+      if (v >= 1000) {
+        std::string d = std::to_string(v);
+        d.insert(d.size() - 3, "_");
+        return d;
+      }
+      return std::to_string(v);
+    default:
+      return std::to_string(v);
+  }
+}
+
+// A constant source: a literal in some notation, a named constant, with an optional prefix.
+std::string ConstantSource(GenCtx& g) {
+  std::string pre = g.rng.chance(25) ? (g.rng.chance(50) ? "-" : "~") : "";
+  if (!g.consts.empty() && g.rng.chance(40)) return pre + g.rng.pick(g.consts);
+  long v = BoundaryValue(g.rng, g.rng.chance(25));
+  return pre + NumberText(g.rng, v);
+}
+
+// An element of an array: a constant index, or a byte variable set to a valid index first.
+std::string ElementSource(GenCtx& g, const std::pair<std::string, int>& a, std::vector<Stmt>& out) {
+  int i = g.rng.below(a.second);
+  if (!g.byte_dsts.empty() && g.rng.chance(50)) {
+    std::string ix = g.rng.pick(g.byte_dsts);
+    out.push_back(Stmt{kCopy, {ix, std::to_string(i)}});
+    return a.first + "(" + ix + ")";
+  }
+  return a.first + "(" + std::to_string(i) + ")";
+}
+
+std::string BytePrefix(Rng& rng) { return rng.chance(35) ? (rng.chance(50) ? "-" : "~") : ""; }
+
+// Any byte-valued source of a copy except W.
+std::string ByteSource(GenCtx& g, std::vector<Stmt>& out) {
+  for (;;) {
+    switch (g.rng.below(9)) {
+      case 0: case 1: return ConstantSource(g);
+      case 2: case 3: if (!g.byte_srcs.empty()) return BytePrefix(g.rng) + g.rng.pick(g.byte_srcs); break;
+      case 4: if (!g.words.empty()) return BytePrefix(g.rng) + g.rng.pick(g.words); break;
+      case 5:
+        if (!g.bits.empty()) return BytePrefix(g.rng) + g.rng.pick(g.bits);
+        if (!g.byte_dsts.empty()) return BytePrefix(g.rng) + g.rng.pick(g.byte_dsts) + "." + std::to_string(g.rng.below(8));
+        break;
+      case 6:
+        if (!g.arrays.empty()) {
+          std::string e = ElementSource(g, g.rng.pick(g.arrays), out);
+          if (g.rng.chance(20)) e += "." + std::to_string(g.rng.below(8));
+          return BytePrefix(g.rng) + e;
+        }
+        break;
+      case 7:
+        if (g.in_routine && !g.locals.empty()) return BytePrefix(g.rng) + g.rng.pick(g.locals);
+        if (g.in_routine && !g.local_arrays.empty()) {
+          std::string e = ElementSource(g, g.rng.pick(g.local_arrays), out);
+          if (g.rng.chance(20)) e += "." + std::to_string(g.rng.below(8));
+          return BytePrefix(g.rng) + e;
+        }
+        break;
+      case 8:
+        if (!g.arrays.empty() && g.rng.chance(30)) {
+          for (const auto& a : g.arrays) {
+            if (a.second == 2) return BytePrefix(g.rng) + a.first + (g.rng.chance(50) ? "_LSB" : "_MSB");
+          }
+        }
+        break;
+    }
+  }
+}
+
+bool ProduceCopy(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.empty()) return false;
+  std::string dst = g.rng.pick(g.byte_dsts);
+  if (g.rng.chance(25)) {
+    // Through W: W = source, perhaps W = -W or ~W, then a byte from W.
+    out.push_back(Stmt{kCopy, {"W", ByteSource(g, out)}});
+    if (g.rng.chance(30)) out.push_back(Stmt{kCopy, {"W", g.rng.chance(50) ? "-W" : "~W"}});
+    out.push_back(Stmt{kCopy, {dst, BytePrefix(g.rng) + "W"}});
+    return true;
+  }
+  out.push_back(Stmt{kCopy, {dst, ByteSource(g, out)}});
+  return true;
+}
+
+// A copy from the work registers that a call filled (at a routine's start or after a call).
+bool ProduceCapture(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.empty() || (g.params_known == 0 && !g.cnt_known)) return false;
+  std::string src = g.cnt_known && (g.params_known == 0 || g.rng.chance(30))
+                        ? "__PARAMCNT"
+                        : "__PARAM" + std::to_string(g.rng.range(1, g.params_known));
+  out.push_back(Stmt{kCopy, {g.rng.pick(g.byte_dsts), BytePrefix(g.rng) + src}});
+  return true;
+}
+
+bool ProduceMode(GenCtx& g, std::vector<Stmt>& out) {
+  static const char* const kRegs[] = {"PLP", "LVL", "ST"};
+  // Port A has no Schmitt-trigger register.
+  const int r = g.rng.below(3);
+  std::string reg = std::string(kRegs[r]) + "_" + (r != 2 && g.rng.chance(50) ? "A" : "B");
+  auto mr = ModeRegister(reg, g.p.big());
+  if (g.p.big() && g.routine_index < 0 && !g.byte_dsts.empty() && !g.written_modes.empty() && g.rng.chance(30)) {
+    // Read back what the program wrote (the big chips read their mode registers).
+    auto it = g.written_modes.begin();
+    std::advance(it, g.rng.below(static_cast<int>(g.written_modes.size())));
+    std::string name = std::string(it->second == 0x1E ? "PLP" : it->second == 0x1D ? "LVL" : "ST") + "_" +
+                       static_cast<char>('A' + it->first);
+    out.push_back(Stmt{kCopy, {g.rng.pick(g.byte_dsts), name}});
+    return true;
+  }
+  std::string src;
+  if (g.rng.chance(20)) {
+    out.push_back(Stmt{kCopy, {"W", ByteSource(g, out)}});
+    src = "W";
+  } else if (g.rng.chance(40) && !g.byte_srcs.empty()) {
+    src = g.rng.pick(g.byte_srcs);
+  } else if (g.rng.chance(30) && !g.arrays.empty()) {
+    src = ElementSource(g, g.rng.pick(g.arrays), out);
+  } else {
+    long v = BoundaryValue(g.rng, false);
+    src = (g.rng.chance(20) ? "~" : "") + std::to_string(v);
+  }
+  out.push_back(Stmt{kCopy, {reg, src}});
+  g.written_modes.insert(mr);
+  return true;
+}
+
+// The arguments of a call of routine r: byte count between its limits.
+std::vector<std::string> Arguments(GenCtx& g, const Routine& r, std::vector<Stmt>& out) {
+  int lo = r.kind == Routine::Kind::Label ? 0 : r.min_args;
+  int hi = r.kind == Routine::Kind::Label ? 4 : r.max_args;
+  int want = g.rng.range(lo, hi);
+  std::vector<std::string> args;
+  int bytes = 0;
+  bool w_used = false;
+  while (bytes < want) {
+    int room = want - bytes;
+    int k = g.rng.below(7);
+    if (k == 0 && room >= 2 && !r.byte_typed && !g.words.empty()) {
+      args.push_back(g.rng.pick(g.words));
+      bytes += 2;
+    } else if (k == 1 && room >= 2 && !r.byte_typed) {
+      long v = g.rng.chance(50) ? g.rng.range(256, 65535) : -g.rng.range(1, 32768);
+      args.push_back(v < 0 ? "-" + std::to_string(-v) : NumberText(g.rng, v));
+      bytes += 2;
+    } else if (k == 2 && !g.byte_srcs.empty()) {
+      args.push_back(BytePrefix(g.rng) + g.rng.pick(g.byte_srcs));
+      ++bytes;
+    } else if (k == 3 && !g.bits.empty()) {
+      args.push_back(BytePrefix(g.rng) + g.rng.pick(g.bits));
+      ++bytes;
+    } else if (k == 5 && !g.arrays.empty() && g.rng.chance(60)) {
+      // An element with a constant index: a variable index would need a statement before the
+      // call, between a W argument's setting and the call.
+      const auto& a = g.rng.pick(g.arrays);
+      args.push_back(a.first + "(" + std::to_string(g.rng.below(a.second)) + ")");
+      ++bytes;
+    } else if (k == 4 && !w_used && args.empty() && g.rng.chance(50)) {
+      // W goes first: setting it is the statement before the call.
+      out.push_back(Stmt{kCopy, {"W", ByteSource(g, out)}});
+      args.push_back("W");
+      w_used = true;
+      ++bytes;
+    } else {
+      long v = g.rng.below(256);
+      if (r.byte_typed && g.rng.chance(30)) {
+        args.push_back("-" + std::to_string(g.rng.range(1, 255)));
+      } else {
+        args.push_back(NumberText(g.rng, v));
+      }
+      ++bytes;
+    }
+  }
+  return args;
+}
+
+bool ProduceCall(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0 && !g.nested_calls) return false;
+  std::vector<int> callable;
+  for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) callable.push_back(i);
+  if (callable.empty()) return false;
+  const Routine& r = g.p.routines[static_cast<std::size_t>(g.rng.pick(callable))];
+  std::vector<Stmt> pre;
+  std::vector<std::string> args = Arguments(g, r, pre);
+  if (r.kind == Routine::Kind::Func && !g.byte_dsts.empty() && g.rng.chance(60)) {
+    // The result into a byte, or into W and from there into a byte.
+    const bool toW = g.rng.chance(25);
+    Stmt s{kFuncAssign, {toW ? "W" : g.rng.pick(g.byte_dsts), r.name}};
+    s.words.insert(s.words.end(), args.begin(), args.end());
+    out.insert(out.end(), pre.begin(), pre.end());
+    out.push_back(s);
+    if (toW) out.push_back(Stmt{kCopy, {g.rng.pick(g.byte_dsts), BytePrefix(g.rng) + "W"}});
+    return true;
+  }
+  Stmt s{kCall, {r.kind == Routine::Kind::Label || g.rng.chance(30) ? "GOSUB" : "", r.name}};
+  s.words.insert(s.words.end(), args.begin(), args.end());
+  out.insert(out.end(), pre.begin(), pre.end());
+  out.push_back(s);
+  // What the routine returned is in the work registers now.
+  if (!r.returns.empty() && !g.byte_dsts.empty() && g.rng.chance(60)) {
+    out.push_back(Stmt{kCopy, {g.rng.pick(g.byte_dsts), "__PARAM1"}});
+  }
+  return true;
+}
+
+bool ProduceNop(GenCtx&, std::vector<Stmt>& out) {
+  out.push_back(Stmt{kNop, {}});
+  return true;
+}
+bool ProduceBank(GenCtx&, std::vector<Stmt>& out) {
+  out.push_back(Stmt{kBank, {}});
+  return true;
+}
+bool ProduceRem(GenCtx&, std::vector<Stmt>& out) {
+  out.push_back(Stmt{kRem, {"a remark"}});
+  return true;
+}
+
+// The statement table. The order of the rows is the `kind` of their statements; producers with
+// weight 0 are drawn by name elsewhere. A new statement is a new row (see README.md).
+const std::vector<StatementRow>& Rows() {
+  static const std::vector<StatementRow> rows = {
+      {"copy", 60, ProduceCopy, EvalCopy, RenderCopy},
+      {"call", 12, ProduceCall, EvalCall, RenderCall},
+      {"function result", 0, nullptr, EvalFuncAssign, RenderFuncAssign},
+      {"nop", 2, ProduceNop, EvalNothing, RenderNop},
+      {"bank", 2, ProduceBank, EvalBank, RenderBank},
+      {"rem", 1, ProduceRem, EvalNothing, RenderRem},
+      {"mode register", 8, ProduceMode, EvalNothing, nullptr},
+      {"capture", 6, ProduceCapture, EvalNothing, nullptr},
+  };
+  return rows;
+}
+
+// The work-register bytes that a routine's RETURN fills.
+int ReturnBytes(const GenCtx& g, const Routine& r) {
+  int n = 0;
+  for (const std::string& v : r.returns) {
+    bool ok = false;
+    long c = ParseNumber(v, ok);
+    bool word = std::find(g.words.begin(), g.words.end(), v) != g.words.end() || (ok && c > 255);
+    n += word ? 2 : 1;
+  }
+  return std::min(n, 5);
+}
+
+void DrawStatements(GenCtx& g, int count, std::vector<Stmt>& out) {
+  const auto& rows = Rows();
+  int total = 0;
+  for (const auto& r : rows) total += r.weight_main;
+  int guard = 0;
+  while (count > 0 && guard++ < 1000) {
+    int pick = g.rng.below(total);
+    std::size_t i = 0;
+    for (; i < rows.size(); ++i) {
+      if (pick < rows[i].weight_main) break;
+      pick -= rows[i].weight_main;
+    }
+    if (rows[i].produce == nullptr) continue;
+    std::vector<Stmt> made;
+    if (!rows[i].produce(g, made)) continue;
+    // A statement that is not a capture or a plain copy may leave other values in the work
+    // registers; after a call, its results.
+    bool call = !made.empty() && (made.back().kind == kCall);
+    for (Stmt& s : made) out.push_back(s);
+    if (call) {
+      const Routine* r = nullptr;
+      for (const Routine& x : g.p.routines) {
+        if (x.name == made.back().words[1]) r = &x;
+      }
+      g.params_known = r != nullptr ? ReturnBytes(g, *r) : 0;
+      g.cnt_known = false;
+    } else if (i != 7) {
+      g.params_known = 0;
+      g.cnt_known = false;
+    }
+    --count;
+  }
+}
+
+
+}  // namespace detail
+
+using namespace detail;
+
+Program generate(uint64_t seed) {
+  Rng rng(seed);
+  Program p;
+  p.seed = seed;
+  p.values_seed = rng.next();
+  int d = rng.below(100);
+  std::string chip = d < 35 ? "SX28" : d < 70 ? "SX52" : d < 78 ? "SX18" : d < 86 ? "SX20" : d < 93 ? "SX28L" : "SX48";
+  p.device = chip == "SX28L" ? "SX28" : chip;
+  struct Osc { const char* fuse; const char* freq; long hz; };
+  static const Osc kOsc[] = {{"OSC4MHZ", "4_000_000", 4000000}, {"OSCHS2", "20_000_000", 20000000},
+                             {"OSCHS3", "50_000_000", 50000000}};
+  const Osc& osc = kOsc[rng.below(3)];
+  p.device_line = "DEVICE " + chip + ", " + osc.fuse;
+  bool stackx = p.big();
+  if (!p.big()) {
+    if (rng.chance(60)) p.device_line += ", TURBO";
+    if (rng.chance(50)) { p.device_line += ", STACKX"; stackx = true; }
+    if (rng.chance(60)) p.device_line += ", OPTIONX";
+  }
+  p.freq = osc.freq;
+
+  GenCtx g(rng, p);
+  // Without STACKX a small chip's call stack has two levels, which a chain of routines calling
+  // routines could overrun: there routines call no others.
+  g.nested_calls = stackx;
+  // Scalars live in the few bytes that every bank reaches: keep within them.
+  int scalar_bytes = 0;
+  const int budget = 11;
+  int bits_in_byte = 0;
+  int n = 0;
+  auto name = [&](const char* stem) { return std::string(stem) + std::to_string(n++); };
+
+  int arrays_bytes = 0;
+  bool has_pair = false;
+  bool placed_in_banks = false;  // an array with BANK or ALIGN, which may leave banks part empty
+  int decls = rng.range(3, 12);
+  for (int i = 0; i < decls; ++i) {
+    int k = rng.below(100);
+    Decl dcl;
+    if (k < 25 && scalar_bytes < budget) {
+      dcl.kind = Decl::Kind::Byte;
+      dcl.name = name("vb");
+      ++scalar_bytes;
+      g.byte_dsts.push_back(dcl.name);
+      g.byte_srcs.push_back(dcl.name);
+    } else if (k < 37 && scalar_bytes + 2 <= budget) {
+      dcl.kind = Decl::Kind::Word;
+      dcl.name = name("vw");
+      scalar_bytes += 2;
+      g.words.push_back(dcl.name);
+      g.byte_dsts.push_back(dcl.name + "_LSB");
+      g.byte_dsts.push_back(dcl.name + "_MSB");
+      g.byte_srcs.push_back(dcl.name + "_MSB");
+    } else if (k < 47 && (bits_in_byte > 0 || scalar_bytes < budget)) {
+      dcl.kind = Decl::Kind::Bit;
+      dcl.name = name("vf");
+      if (bits_in_byte == 0) ++scalar_bytes;
+      bits_in_byte = (bits_in_byte + 1) % 8;
+      g.bits.push_back(dcl.name);
+    } else if (k < 62 && arrays_bytes < (has_pair ? 24 : p.big() ? 150 : 48)) {
+      // The allocator does not know the placed pair's address: with a pair the arrays stay few
+      // and unaligned, so that even one bank each they end below it. Without one they may fill
+      // most banks.
+      static const std::vector<int> kSizes = {1, 2, 3, 4, 8, 16, 17, 20, 31, 40};
+      dcl.kind = Decl::Kind::Array;
+      dcl.name = name("va");
+      dcl.size = rng.pick(kSizes);
+      if (arrays_bytes + dcl.size > (has_pair ? 24 : p.big() ? 150 : 48)) continue;
+      // The placement options: all the same to the program's meaning.
+      static const std::vector<std::string> kOptions = {"", "", "", " BANK", " SPAN", " ALIGN", " ALIGN SPAN"};
+      dcl.options = rng.pick(kOptions);
+      // BANK and ALIGN keep the array within one bank: no more than 16 bytes.
+      if (dcl.size > 16 && dcl.options != " SPAN" && dcl.options != " ALIGN SPAN") dcl.options = "";
+      if (has_pair && dcl.options != " SPAN") dcl.options = "";
+      if (dcl.options != "" && dcl.options != " SPAN") placed_in_banks = true;
+      arrays_bytes += dcl.size;
+      g.arrays.push_back({dcl.name, dcl.size});
+    } else if (k < 66 && !has_pair && arrays_bytes <= 24 && !placed_in_banks) {
+      has_pair = true;
+      // A pair placed at the end of a bank window: its second byte is in the next one.
+      dcl.kind = Decl::Kind::PlacedPair;
+      dcl.name = name("vp");
+      dcl.size = 2;
+      dcl.address = p.big() ? 0xBF : 0xDF;
+      g.arrays.push_back({dcl.name, 2});
+    } else if (k < 80) {
+      // Another name for something declared already.
+      std::vector<Decl> targets;
+      for (const Decl& x : p.decls) {
+        if (x.kind == Decl::Kind::Byte || x.kind == Decl::Kind::Word || x.kind == Decl::Kind::Bit ||
+            x.kind == Decl::Kind::Array)
+          targets.push_back(x);
+      }
+      if (targets.empty()) continue;
+      const Decl& t = rng.pick(targets);
+      dcl.name = name("vl");
+      int form = rng.below(3);
+      if (t.kind == Decl::Kind::Byte && form == 1) {
+        dcl.kind = Decl::Kind::ByteAt;
+        dcl.target = t.name;
+        g.byte_dsts.push_back(dcl.name);
+        g.byte_srcs.push_back(dcl.name);
+      } else if ((t.kind == Decl::Kind::Byte || t.kind == Decl::Kind::Word) && form == 2) {
+        dcl.kind = Decl::Kind::BitAt;
+        dcl.target = t.kind == Decl::Kind::Byte ? t.name + "." + std::to_string(rng.below(8))
+                                                : t.name + (rng.chance(50) ? "_LSB." : "_MSB.") + std::to_string(rng.below(8));
+        g.bits.push_back(dcl.name);
+      } else {
+        dcl.kind = Decl::Kind::Alias;
+        dcl.target = t.name;
+        switch (t.kind) {
+          case Decl::Kind::Byte: g.byte_dsts.push_back(dcl.name); g.byte_srcs.push_back(dcl.name); break;
+          case Decl::Kind::Word:
+            g.words.push_back(dcl.name);
+            g.byte_dsts.push_back(dcl.name + "_LSB");
+            g.byte_dsts.push_back(dcl.name + "_MSB");
+            break;
+          case Decl::Kind::Bit: g.bits.push_back(dcl.name); break;
+          default: g.arrays.push_back({dcl.name, t.size}); break;
+        }
+      }
+    } else {
+      dcl.kind = rng.chance(70) ? Decl::Kind::Con : Decl::Kind::Wcon;
+      dcl.name = name("kc");
+      int form = rng.below(5);
+      if (form == 0 && !g.consts.empty()) {
+        dcl.target = rng.pick(g.consts) + " * 2 + " + std::to_string(rng.below(10));
+      } else if (form == 1) {
+        dcl.target = "-" + std::to_string(rng.range(1, dcl.kind == Decl::Kind::Con ? 128 : 32768));
+      } else if (form == 2 && dcl.kind == Decl::Kind::Con) {
+        dcl.target = std::string("\"") + static_cast<char>(rng.range('A', 'Z')) + "\"";
+      } else {
+        dcl.target = NumberText(rng, BoundaryValue(rng, dcl.kind == Decl::Kind::Wcon || rng.chance(20)));
+      }
+      g.consts.push_back(dcl.name);
+    }
+    p.decls.push_back(dcl);
+  }
+  if (g.byte_dsts.empty()) {
+    Decl dcl;
+    dcl.kind = Decl::Kind::Byte;
+    dcl.name = name("vb");
+    p.decls.push_back(dcl);
+    g.byte_dsts.push_back(dcl.name);
+    g.byte_srcs.push_back(dcl.name);
+  }
+
+  // Routines: declared now, bodies drawn below (each may call only those after it).
+  int routines = rng.range(0, 4);
+  int stack_needed = 0;
+  for (int i = 0; i < routines; ++i) {
+    Routine r;
+    int k = rng.below(10);
+    r.kind = k < 4 ? Routine::Kind::Sub : k < 8 ? Routine::Kind::Func : Routine::Kind::Label;
+    r.name = (r.kind == Routine::Kind::Label ? "Lb" : "Rt") + std::to_string(i);
+    if (r.kind != Routine::Kind::Label) {
+      r.min_args = rng.range(0, 3);
+      r.max_args = rng.chance(50) ? r.min_args : rng.range(r.min_args, 4);
+      r.byte_typed = r.max_args > 0 && rng.chance(30);
+      int locals = rng.chance(50) ? rng.range(1, 3) : 0;
+      int bytes = 0;
+      for (int j = 0; j < locals; ++j) {
+        Decl l;
+        int lk = rng.below(4);
+        l.name = "lt" + std::to_string(n++);
+        l.kind = lk == 0 ? Decl::Kind::LocalByte : lk == 1 ? Decl::Kind::LocalWord : lk == 2 ? Decl::Kind::LocalBit
+                                                                                            : Decl::Kind::LocalArray;
+        if (l.kind == Decl::Kind::LocalArray) l.size = rng.range(1, 3);
+        bytes += l.kind == Decl::Kind::LocalByte ? 1 : l.kind == Decl::Kind::LocalWord ? 2
+                 : l.kind == Decl::Kind::LocalBit ? 1 : l.size;
+        r.locals.push_back(l);
+      }
+      if (stack_needed + bytes > 14) {
+        r.locals.clear();
+        bytes = 0;
+      }
+      stack_needed += bytes;
+    }
+    p.routines.push_back(r);
+  }
+  if (stack_needed > 0) p.stack = std::min(16, std::max(2, stack_needed + rng.range(0, 3)));
+
+  for (int i = 0; i < routines; ++i) {
+    Routine& r = p.routines[static_cast<std::size_t>(i)];
+    g.in_routine = r.kind != Routine::Kind::Label;
+    g.routine_index = i;
+    g.locals.clear();
+    g.local_arrays.clear();
+    for (const Decl& l : r.locals) {
+      if (l.kind == Decl::Kind::LocalArray) g.local_arrays.push_back({l.name, l.size});
+      else g.locals.push_back(l.name);
+    }
+    // The arguments first, while the work registers still hold them.
+    g.params_known = r.kind == Routine::Kind::Label ? 0 : r.min_args;
+    g.cnt_known = r.kind == Routine::Kind::Label || r.min_args != r.max_args;
+    std::vector<Stmt> captures;
+    int c = rng.range(0, 2);
+    for (int j = 0; j < c; ++j) ProduceCapture(g, captures);
+    r.body = captures;
+    std::vector<Stmt> rest;
+    DrawStatements(g, rng.range(0, 4), rest);
+    r.body.insert(r.body.end(), rest.begin(), rest.end());
+    if (r.kind == Routine::Kind::Func || (r.kind == Routine::Kind::Sub && rng.chance(40))) {
+      int v = rng.below(4);
+      if (v == 2 && g.locals.empty()) v = 3;
+      std::string value;
+      if (v == 0 && !g.byte_srcs.empty()) value = rng.pick(g.byte_srcs);
+      else if (v == 1 && !g.bits.empty()) value = (rng.chance(30) ? "~" : "") + rng.pick(g.bits);
+      else if (v == 2 && !g.locals.empty()) value = rng.pick(g.locals);
+      else value = std::to_string(rng.below(256));
+      r.returns.push_back(value);
+      // A SUB may give more values, words among them, in the work registers that follow.
+      // At most four bytes in all (a local may be a word: it comes alone).
+      int more = r.kind == Routine::Kind::Sub && v != 2 ? rng.range(0, 2) : 0;
+      for (int j = 0; j < more; ++j) {
+        std::string extra = !g.words.empty() && rng.chance(50) ? rng.pick(g.words)
+                            : !g.byte_srcs.empty()           ? BytePrefix(rng) + rng.pick(g.byte_srcs)
+                                                             : std::to_string(rng.below(256));
+        r.returns.push_back(extra);
+        if (ReturnBytes(g, r) > 4) r.returns.pop_back();
+      }
+    }
+  }
+  g.in_routine = false;
+  g.routine_index = -1;
+  g.locals.clear();
+  g.local_arrays.clear();
+  g.params_known = 0;
+  g.cnt_known = false;
+
+  // An interrupt handler that writes only its own variables, from constants and from what it
+  // wrote before, so every run of it leaves the same values.
+  if (scalar_bytes + 2 <= budget && rng.chance(25)) {
+    p.has_isr = true;
+    long period = rng.range(150, 2000);
+    long rate = osc.hz / period;
+    p.isr_rate = std::to_string(rate);
+    std::vector<std::string> isr_vars;
+    for (int i = 0; i < 2; ++i) {
+      Decl dcl;
+      dcl.kind = Decl::Kind::Byte;
+      dcl.name = "iv" + std::to_string(n++);
+      p.decls.push_back(dcl);
+      isr_vars.push_back(dcl.name);
+    }
+    // An array that only the handler reads (through FSR and the work registers, which the
+    // handler's save must keep for the main code).
+    std::string isr_array;
+    if (rng.chance(50)) {
+      Decl dcl;
+      dcl.kind = Decl::Kind::Array;
+      dcl.name = "ia" + std::to_string(n++);
+      dcl.size = rng.range(1, has_pair ? 8 : 17);
+      p.decls.push_back(dcl);
+      isr_array = dcl.name;
+    }
+    std::vector<std::string> set;
+    int count = rng.range(1, 3);
+    for (int i = 0; i < count; ++i) {
+      std::string dst = rng.pick(isr_vars);
+      std::string src = !set.empty() && rng.chance(40) ? BytePrefix(rng) + rng.pick(set) : ConstantSource(g);
+      if (!isr_array.empty() && rng.chance(40)) {
+        const int size = p.decls.back().size;
+        src = BytePrefix(rng) + isr_array + "(" + std::to_string(rng.below(size)) + ")" +
+              (rng.chance(25) ? "." + std::to_string(rng.below(8)) : "");
+      } else if (!set.empty() && rng.chance(20)) {
+        src = BytePrefix(rng) + rng.pick(set) + "." + std::to_string(rng.below(8));
+      }
+      if (src.find(dst) != std::string::npos) src = ConstantSource(g);
+      p.isr.push_back(Stmt{kCopy, {dst, src}});
+      set.push_back(dst);
+    }
+  }
+
+  g.written_modes.clear();
+  DrawStatements(g, rng.range(3, 24), p.body);
+  return p;
+}
+
+// =============================================================================================
+// Text
+// =============================================================================================
+
+namespace {
+
+std::string DeclText(const Decl& d, bool local) {
+  switch (d.kind) {
+    case Decl::Kind::Byte: case Decl::Kind::LocalByte: return d.name + " VAR BYTE";
+    case Decl::Kind::Word: case Decl::Kind::LocalWord: return d.name + " VAR WORD";
+    case Decl::Kind::Bit: case Decl::Kind::LocalBit: return d.name + " VAR BIT";
+    case Decl::Kind::Array: case Decl::Kind::LocalArray:
+      return d.name + " VAR BYTE(" + std::to_string(d.size) + ")" + d.options;
+    case Decl::Kind::PlacedPair: {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "$%02X", d.address);
+      return d.name + " VAR BYTE(2) @ " + buf;
+    }
+    case Decl::Kind::Alias: return d.name + " VAR " + d.target;
+    case Decl::Kind::ByteAt: return d.name + " VAR BYTE @ " + d.target;
+    case Decl::Kind::BitAt: return d.name + " VAR BIT @ " + d.target;
+    case Decl::Kind::Con: return d.name + " CON " + d.target;
+    case Decl::Kind::Wcon: return d.name + " WCON " + d.target;
+  }
+  (void)local;
+  return "";
+}
+
+std::string StmtText(const Stmt& s) {
+  const auto& row = Rows()[static_cast<std::size_t>(s.kind)];
+  return row.render(s);
+}
+
+}  // namespace
+
+std::string Program::text() const {
+  std::string t = device_line + "\nFREQ " + freq + "\n";
+  if (stack > 0) t += "STACK " + std::to_string(stack) + "\n";
+  for (const Decl& d : decls) t += DeclText(d, false) + "\n";
+  // The handler goes first: it must start at address 0, where a SUB's jump-table entry would
+  // otherwise already stand.
+  if (has_isr) {
+    t += "INTERRUPT " + isr_rate + "\n";
+    for (const Stmt& s : isr) t += StmtText(s) + "\n";
+    t += "  RETURNINT\n";
+  }
+  for (const Routine& r : routines) {
+    if (r.kind == Routine::Kind::Label) continue;
+    std::string line = r.name + (r.kind == Routine::Kind::Func ? " FUNC 1, " : " SUB ") + std::to_string(r.min_args) +
+                       ", " + std::to_string(r.max_args);
+    if (r.kind == Routine::Kind::Func && r.byte_typed) line += ", BYTE";
+    if (r.byte_typed) {
+      for (int i = 0; i < r.max_args; ++i) line += ", BYTE";
+    }
+    t += line + "\n";
+  }
+  t += "PROGRAM Start\n";
+  for (const Routine& r : routines) {
+    const bool func = r.kind == Routine::Kind::Func;
+    if (r.kind == Routine::Kind::Label) {
+      t += r.name + ":\n";
+    } else {
+      t += std::string(func ? "FUNC " : "SUB ") + r.name + "\n";
+      for (const Decl& l : r.locals) t += "  " + DeclText(l, true) + "\n";
+    }
+    for (const Stmt& s : r.body) t += StmtText(s) + "\n";
+    if (!r.returns.empty()) {
+      t += "  RETURN " + JoinArgs(r.returns, 0) + "\n";
+    } else if (r.kind == Routine::Kind::Label || func) {
+      t += "  RETURN\n";
+    }
+    if (r.kind != Routine::Kind::Label) t += func ? "ENDFUNC\n" : "ENDSUB\n";
+  }
+  t += "Start:\n";
+  for (const Stmt& s : body) t += StmtText(s) + "\n";
+  t += "Done:\n  END\n";
+  return t;
+}
+
+}  // namespace vgen

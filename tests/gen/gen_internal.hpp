@@ -1,0 +1,122 @@
+// What the generator's files share: the evaluator's state and the statement table's row.
+// Internal to tests/gen.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gen.hpp"
+
+namespace vgen::detail {
+
+inline std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A piece of storage: a byte, a word (low byte first), a bit (bit 0 of its one byte), an array.
+struct Obj {
+  std::vector<int> bytes;
+};
+
+struct Sym {
+  enum class K { Byte, Word, Bit, Array, Const, Local };
+  K kind = K::Byte;
+  int obj = -1;
+  int off = 0;       // Byte, Array: first byte within obj; Word: the low byte
+  int bit = 0;       // Bit
+  int size = 1;      // Array: elements
+  long value = 0;    // Const
+  int local_bytes = 1;  // Local: its kind as declared, 1 byte, 2 word, 0 bit, n array
+  bool local_array = false;
+};
+
+// One parsed operand: an optional prefix, a base name or number, an optional index, a bit.
+struct Operand {
+  char prefix = 0;     // 0, '-', '~'
+  std::string base;    // as written
+  bool number = false;
+  long literal = 0;
+  bool indexed = false;
+  std::string index;
+  int bit = -1;
+};
+
+
+struct Env;
+
+// One row of the statement table: how a statement is drawn, what it means and how it reads.
+struct GenCtx;
+struct StatementRow {
+  const char* name;
+  int weight_main;     // relative weight in the main body and routine bodies (0: never drawn there)
+  // Appends one or more statements (a producer may set up what its statement reads).
+  bool (*produce)(GenCtx&, std::vector<Stmt>&);
+  void (*eval)(Env&, const Stmt&);
+  std::string (*render)(const Stmt&);
+};
+
+const std::vector<StatementRow>& Rows();
+
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5 };
+
+struct Env {
+  const Program* prog = nullptr;
+  std::vector<Obj> objs;
+  std::map<std::string, Sym> globals;
+  std::vector<std::map<std::string, Sym>> frames;
+  std::optional<int> w;
+  std::array<std::optional<int>, 5> params{};
+  std::map<std::pair<int, int>, int> controls;
+  bool defined = true;
+  std::string why;
+  int depth = 0;
+
+  void undefined(const std::string& reason) {
+    if (defined) why = reason;
+    defined = false;
+  }
+  const Sym* find(const std::string& name) {
+    std::string u = Upper(name);
+    if (!frames.empty()) {
+      auto it = frames.back().find(u);
+      if (it != frames.back().end()) return &it->second;
+    }
+    auto it = globals.find(u);
+    return it == globals.end() ? nullptr : &it->second;
+  }
+  void clobber() {
+    w.reset();
+    params.fill(std::nullopt);
+  }
+};
+
+
+long ParseNumber(const std::string& t, bool& ok);
+Operand Parse(const std::string& text);
+int ParamIndex(const std::string& name);
+// A mode register's port and MODE value, or (-1, 0).
+std::pair<int, int> ModeRegister(const std::string& name, bool big);
+std::string JoinArgs(const std::vector<std::string>& w, std::size_t from);
+void RunStatements(Env& e, const std::vector<Stmt>& body);
+// A value biased toward the boundaries.
+long BoundaryValue(Rng& rng, bool wide);
+
+// The evaluator steps and renderers of the table's rows.
+void EvalCopy(Env& e, const Stmt& s);
+std::string RenderCopy(const Stmt& s);
+void EvalCall(Env& e, const Stmt& s);
+std::string RenderCall(const Stmt& s);
+void EvalFuncAssign(Env& e, const Stmt& s);
+std::string RenderFuncAssign(const Stmt& s);
+void EvalNothing(Env&, const Stmt&);
+void EvalBank(Env& e, const Stmt&);
+std::string RenderNop(const Stmt&);
+std::string RenderBank(const Stmt&);
+std::string RenderRem(const Stmt& s);
+
+}  // namespace vgen::detail
