@@ -6,6 +6,7 @@
 
 #include "assign/assign_common.hpp"
 #include "assign/let.hpp"
+#include "assign/let_byte_parts.hpp"
 #include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/symbols.hpp"
@@ -201,7 +202,8 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
 
 // The operator handlers of the byte group; nullptr until each is built (the line is declined).
 constexpr LetOperatorRow kByteOperators[] = {
-    {LetOperator::kAdd, nullptr},        {LetOperator::kSubtract, nullptr},
+    {LetOperator::kAdd, byte_group::CompileByteAdd},
+    {LetOperator::kSubtract, byte_group::CompileByteSubtract},
     {LetOperator::kAnd, nullptr},        {LetOperator::kAndNot, nullptr},
     {LetOperator::kOr, nullptr},         {LetOperator::kXor, nullptr},
     {LetOperator::kShiftLeft, nullptr},  {LetOperator::kShiftRight, nullptr},
@@ -224,7 +226,7 @@ constexpr LetGroup kByteGroup{
     .refusePrefixOnFirst = true,
     .copyFirst = false,
     .finalError = LetFinalError::kAfterOperatorFormUnlessReported,
-    .prefixApplied = nullptr,
+    .prefixApplied = byte_group::BytePrefixApplied,
     .tail = nullptr,
     .tailAfterEveryForm = false,
 };
