@@ -424,17 +424,23 @@ constexpr LetGroup kWordGroup{
     .tailAfterEveryForm = false,
 };
 
-// A constant beyond what 16 bits hold (70000) is taken as its low 16 bits, so that every row's
-// "#c >> 8" is a byte literal. The word stands for the reduced constant from here on.
+// A constant beyond what 16 bits hold (70000), or one whose value only the assembler knows, is
+// taken as its low 16 bits, so that every row's "#c >> 8" is a byte literal. The word stands for
+// the reduced constant from here on (ABS reads its operand's sign, which the reduction would
+// lose).
 void ReduceWideConstants(CompilerState& st) {
   if (st.ParamCount >= 4 && FindSub(st, WordText(st, 4)) > 0) return;  // call arguments are the loader's
+  const bool unary = st.ParamCount == 5;
   for (int i = 4; i <= 6 && i <= st.ParamCount; ++i) {
     const Operand& c = WordOperand(st, i);
-    if (OperandKind(c) != kConstant || IsAssemblerExpression(c) || c.stackRelative != 0) continue;
+    if (OperandKind(c) != kConstant || c.stackRelative != 0) continue;
+    const bool unknown = IsAssemblerExpression(c);
     const std::int32_t v = c.OperandValue();
-    if (v >= -65536 && v <= 65535) continue;
+    if (!unknown && v >= -65536 && v <= 65535) continue;
+    if (unknown && unary && EqualsUpper(WordText(st, 4), "ABS")) continue;
     Operand* op = NewLineOperand(st);
-    InitConstant(*op, "(" + c.OperandText() + " & $FFFF)", v & 0xFFFF, c.OperandIsLocal());
+    InitConstant(*op, "(" + c.OperandText() + " & $FFFF)", unknown ? kAssemblerExpression : v & 0xFFFF,
+                 c.OperandIsLocal());
     op->elementCount = c.OperandElementCount();
     const auto slot = static_cast<std::size_t>(i);
     st.Operands[slot] = op;

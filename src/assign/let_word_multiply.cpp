@@ -132,6 +132,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
   // The multiplier b as its low byte L and high byte H (empty for one byte).
   std::string l;
   std::string h;
+  std::string highIntoParam5;
   bool literalIsFF = false;
   const bool array = OperandKind(b) == kArray;
   const bool wordArray = array && b.OperandElementCount() > 1;
@@ -157,8 +158,9 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
       const ConstantValue v = ValueOf(b);
       const std::string& t = b.OperandText();
       if (!v.known) {
-        // Any value: the high byte waits in __PARAM5 and takes the register row.
-        sink.Line("  MOV __PARAM5,#(" + t + " >> 8) & 255");
+        // Any value: the high byte waits in __PARAM5 and takes the register row. It is loaded
+        // after a, which may be W.
+        highIntoParam5 = "  MOV __PARAM5,#(" + t + " >> 8) & 255";
         l = "#(" + t + " & 255)";
         h = "__PARAM5";
       } else if (v.c >= 0 && v.c < 256) {
@@ -176,6 +178,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
   }
 
   LoadMultiplicand(st, sink, a, product);
+  if (!highIntoParam5.empty()) sink.Line(highIntoParam5);
   sink.Line("  CLR __PARAM4");
   sink.Line("  CLR __PARAM3");
   sink.Line("  MOV " + Msb(x) + ",#128");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ std::string Header(const Chip& chip) {
 
 const char* const kDeclarations =
     "bv VAR BYTE\nx VAR WORD\ny VAR WORD\nzz VAR WORD\nb VAR BYTE\nflag VAR BIT\ni VAR BYTE\n"
-    "arr VAR BYTE(4)\ntbl VAR BYTE(2)\nK CON 10*100\nNEG CON -5\n";
+    "arr VAR BYTE(4)\ntbl VAR BYTE(2)\nK CON 10*100\nJ CON K * 100\nNEG CON -5\n";
 
 const int kValues[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65535};
 
@@ -123,6 +124,13 @@ const TableCase kTable[] = {
     {"x = 70000", {}, 4464},
     {"x = 65535 - ~0", {}, 0},
     {"x = K - 3", {}, 997},
+    {"x = J", {}, 100000 & 0xFFFF},
+    {"x = y + J", {.y = 1}, (100001) & 0xFFFF},
+    {"x = x &~ J", {.x = 0xFFFF}, ~100000 & 0xFFFF},
+    {"x = y MIN J", {.y = 0}, 100000 & 0xFFFF},
+    {"x = y / J", {.y = 65535}, 65535 / (100000 & 0xFFFF)},
+    {"x = ~J , -J", {}, ((~100000) & 0xFF) | (((-100000) & 0xFF) << 8)},
+    {"x = 3 - J", {}, (3 - 100000) & 0xFFFF},
     {"x = -K - $FF00", {}, 64792},
     {"x = y + -K", {.y = 0}, 64536},
     {"x = y * -K", {.y = 1}, 64536},
@@ -152,6 +160,7 @@ const TableCase kTable[] = {
     {"x = SGN x", {.x = 0}, 0},
     {"x = x + K", {.x = 5}, 1005},
     {"x = y * K", {.y = 3}, 3000},
+    {"x = W * K", {.b = 3}, 3000},
     {"x = y + NEG", {.y = 1000}, 995},
     {"x = y + W", {.y = 1000, .b = 5}, 1005},
 };
@@ -324,6 +333,80 @@ TEST(SxLetWord, MultiplyAndDivideWithEveryFirstOperand) {
                 << "a = " << first << ", b = " << bv;
           }
         }
+      }
+    }
+  }
+}
+
+// Random statements x = a op b over every kind of a and b that the operator takes, each run on
+// random inputs against the meaning of the statement.
+TEST(SxLetWord, RandomStatementsOverEveryKindOfOperand) {
+  struct Kind2 {
+    const char* text;
+    int width;  // 16, 8, 1
+  };
+  const Kind2 firsts[] = {{"y", 16}, {"b", 8}, {"W", 8}, {"arr(i)", 8}, {"tbl()", 16}, {"flag", 1}, {"300", 16},
+                          {"NEG", 16}, {"K", 16}};
+  const Kind2 seconds[] = {{"zz", 16}, {"b", 8}, {"W", 8}, {"arr(i)", 8}, {"tbl()", 16}, {"flag", 1},
+                           {"arr(i).0", 1}, {"7", 16}, {"300", 16}, {"$FF00", 16}, {"NEG", 16}, {"K", 16}, {"x", 16}};
+  std::mt19937 rng(20261227);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto value = [](const char* text) -> int {
+    const std::string t = text;
+    return t == "300" ? 300 : t == "7" ? 7 : t == "$FF00" ? 0xFF00 : t == "NEG" ? 65531 : t == "K" ? 1000 : -1;
+  };
+  for (const Variant& v : {kVariants[0], kVariants[1], kVariants[3]}) {
+    for (int n = 0; n < 120; ++n) {
+      const OpSpec& op = kOps[pick(static_cast<int>(std::size(kOps)))];
+      const Kind2& a = firsts[pick(static_cast<int>(std::size(firsts)))];
+      const Kind2& b = seconds[pick(static_cast<int>(std::size(seconds)))];
+      if (b.width == 1 && !op.bits) continue;
+      if (value(a.text) >= 0 && value(b.text) >= 0) continue;  // two constants: folded elsewhere
+      // "&~" takes a word or a bit as a only in place.
+      if (op.op == Op::kAndNot && (a.width == 1 || (a.width == 16 && value(a.text) < 0 && std::string(a.text) != "tbl()"))) continue;
+      if (a.width == 1 && (op.op == Op::kMul || op.op == Op::kMulMid || op.op == Op::kMulHigh ||
+                           op.op == Op::kDiv || op.op == Op::kMod)) continue;  // refused
+      if (std::string(a.text) == "tbl()" && std::string(b.text) == "tbl()") continue;
+      // A negative constant count shifts nothing.
+      if ((op.op == Op::kShl || op.op == Op::kShr) && std::string(b.text) == "NEG") continue;
+      const std::string s = std::string("x = ") + a.text + " " + op.text + " " + b.text;
+      SCOPED_TRACE(v.name + ": " + s);
+      Bench bench = Build(v, "  " + s + "\n");
+      for (int run = 0; run < 4; ++run) {
+        const int y = static_cast<int>(rng() & 0xFFFF), zz = static_cast<int>(rng() & 0xFFFF);
+        const int bb = static_cast<int>(rng() & 0xFF), w = static_cast<int>(rng() & 0xFF);
+        const int el = static_cast<int>(rng() & 0xFF), tb = static_cast<int>(rng() & 0xFFFF);
+        const int xv = static_cast<int>(rng() & 0xFFFF);
+        const bool fl = (rng() & 1) != 0;
+        auto of = [&](const std::string& t) {
+          if (t == "y") return y;
+          if (t == "zz") return zz;
+          if (t == "b") return bb;
+          if (t == "W") return w;
+          if (t == "arr(i)") return el;
+          if (t == "arr(i).0") return el & 1;
+          if (t == "tbl()") return tb;
+          if (t == "flag") return fl ? 1 : 0;
+          if (t == "x") return xv;
+          return value(t.c_str());
+        };
+        bench.reset();
+        bench.run_until("Go");
+        bench.set_word("x", static_cast<uint16_t>(xv));
+        bench.set_word("y", static_cast<uint16_t>(y));
+        bench.set_word("zz", static_cast<uint16_t>(zz));
+        bench.set_byte("b", static_cast<uint8_t>(bb));
+        bench.set_bit("flag", fl);
+        bench.set_byte("i", 2);
+        bench.core().set_reg(Element(bench, "arr", 2), static_cast<uint8_t>(el));
+        bench.core().set_reg(Element(bench, "tbl", 0), static_cast<uint8_t>(tb));
+        bench.core().set_reg(Element(bench, "tbl", 1), static_cast<uint8_t>(tb >> 8));
+        bench.core().set_w(static_cast<uint8_t>(w));
+        bench.run_until("Done");
+        const int av = of(a.text), bv = of(b.text);
+        EXPECT_EQ(bench.word("x"), Expected(op.op, static_cast<std::uint32_t>(av), static_cast<std::uint32_t>(bv),
+                                            b.width == 16 && value(b.text) < 0))
+            << "a = " << av << ", b = " << bv;
       }
     }
   }
