@@ -204,10 +204,14 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
 constexpr LetOperatorRow kByteOperators[] = {
     {LetOperator::kAdd, byte_group::CompileByteAdd},
     {LetOperator::kSubtract, byte_group::CompileByteSubtract},
-    {LetOperator::kAnd, nullptr},        {LetOperator::kAndNot, nullptr},
-    {LetOperator::kOr, nullptr},         {LetOperator::kXor, nullptr},
-    {LetOperator::kShiftLeft, nullptr},  {LetOperator::kShiftRight, nullptr},
-    {LetOperator::kMin, nullptr},        {LetOperator::kMax, nullptr},
+    {LetOperator::kAnd, byte_group::CompileByteAnd},
+    {LetOperator::kAndNot, byte_group::CompileByteAndNot},
+    {LetOperator::kOr, byte_group::CompileByteOr},
+    {LetOperator::kXor, byte_group::CompileByteXor},
+    {LetOperator::kShiftLeft, byte_group::CompileByteShiftLeft},
+    {LetOperator::kShiftRight, byte_group::CompileByteShiftRight},
+    {LetOperator::kMin, byte_group::CompileByteMin},
+    {LetOperator::kMax, byte_group::CompileByteMax},
     {LetOperator::kMultiply, nullptr},   {LetOperator::kDivide, nullptr},
     {LetOperator::kModulo, nullptr},
 };

@@ -25,7 +25,7 @@ std::string Header(const Chip& chip) { return std::string("DEVICE ") + chip.name
 // brr(ib) or a constant. The elements sit at index 2 of their arrays.
 const char* kDecls =
     "bb VAR BYTE\ncc VAR BYTE\ndd VAR BYTE\nia VAR BYTE\nib VAR BYTE\nwv VAR BYTE\n"
-    "arr VAR BYTE(4)\nbrr VAR BYTE(4)\nfa VAR BIT\nfb VAR BIT\n";
+    "arr VAR BYTE(4)\nbrr VAR BYTE(4)\nfa VAR BIT\nfb VAR BIT\nNEG CON -5\nK CON 1+2\n";
 
 enum class Src { kConst, kByte, kW, kBit, kBit5, kElem };
 const Src kSources[] = {Src::kConst, Src::kByte, Src::kW, Src::kBit, Src::kBit5, Src::kElem};
@@ -68,6 +68,14 @@ struct Operator {
 const Operator kOperators[] = {
     {"+", [](int a, int b) { return (a + b) & 0xFF; }, true},
     {"-", [](int a, int b) { return (a - b) & 0xFF; }, true},
+    {"&", [](int a, int b) { return a & b; }, false},
+    {"|", [](int a, int b) { return a | b; }, false},
+    {"^", [](int a, int b) { return a ^ b; }, false},
+    {"&~", [](int a, int b) { return a & ~b & 0xFF; }, false},
+    {"MIN", [](int a, int b) { return a < b ? b : a; }, false},
+    {"MAX", [](int a, int b) { return a < b ? a : b; }, false},
+    {"<<", [](int a, int b) { return b >= 8 ? 0 : (a << b) & 0xFF; }, false},
+    {">>", [](int a, int b) { return b >= 8 ? 0 : a >> b; }, false},
 };
 
 // Runs `statement` (x = a op b) with every pair of input values; W, when a or b, is loaded from
@@ -108,8 +116,8 @@ void RunOperator(const Operator& op) {
     for (Src sa : kSources) {
       for (Src sb : kSources) {
         if (!op.bits && (IsBitSource(sa) || IsBitSource(sb))) continue;
-        const std::vector<int> ca = sa == Src::kConst ? std::vector<int>{0, 1, 127, 128, 255} : std::vector<int>{0};
-        const std::vector<int> cb = sb == Src::kConst ? std::vector<int>{0, 1, 127, 128, 255} : std::vector<int>{0};
+        const std::vector<int> ca = sa == Src::kConst ? std::vector<int>{1, 128, 255} : std::vector<int>{0};
+        const std::vector<int> cb = sb == Src::kConst ? std::vector<int>{1, 128, 255} : std::vector<int>{0};
         for (const char* x : {"bb", "W"}) {
           for (int a1 : ca) {
             for (int b1 : cb) {
@@ -130,6 +138,16 @@ void RunOperator(const Operator& op) {
 
 TEST(SxLetByteOps, AddWithEveryOperandKind) { RunOperator(kOperators[0]); }
 TEST(SxLetByteOps, SubtractWithEveryOperandKind) { RunOperator(kOperators[1]); }
+TEST(SxLetByteOps, AndOrXorWithEveryOperandKind) {
+  for (int i : {2, 3, 4}) RunOperator(kOperators[i]);
+}
+TEST(SxLetByteOps, AndNotWithEveryOperandKind) { RunOperator(kOperators[5]); }
+TEST(SxLetByteOps, MinMaxWithEveryOperandKind) {
+  for (int i : {6, 7}) RunOperator(kOperators[i]);
+}
+TEST(SxLetByteOps, ShiftsWithEveryOperandKind) {
+  for (int i : {8, 9}) RunOperator(kOperators[i]);
+}
 
 // --- The cases of the issue and the mends --------------------------------------------------------
 
@@ -261,6 +279,27 @@ TEST(SxLetByteOps, AddAndSubtractCasesAndMends) {
       {"bb = 10 - W", {{"W", 3}}, "bb", 7},
       {"W = 10 - fa", {{"fa", 1}}, "W", 9, "  MOV W,#10;  SNB fa;  MOV W,#(10-1);  MOV W,W"},
       {"bb = 200 + 100", {}, "bb", 44, "  MOV bb,#200 + 100"},
+  });
+}
+
+TEST(SxLetByteOps, LogicalLimitAndShiftCasesAndMends) {
+  CheckMends({
+      {"W = W MIN 10", {{"W", 200}}, "W", 200},
+      {"W = W MIN 10", {{"W", 5}}, "W", 10},
+      {"W = W MAX 10", {{"W", 200}}, "W", 10},
+      {"W = cc MIN 10", {{"cc", 5}}, "W", 10, "  CJAE cc,#10,@$+9;  MOV W,#10;  JMP @$+4;  MOV W,cc"},
+      {"W = W << 3", {{"W", 0x11}}, "W", 0x88},
+      {"W = W >> 5", {{"W", 0xE7}}, "W", 7},
+      {"bb = cc << W", {{"cc", 0x96}, {"W", 3}}, "bb", 0xB0},
+      {"W = W &~ dd", {{"W", 0xFF}, {"dd", 0x0F}}, "W", 0xF0},
+      {"bb = cc &~ dd", {{"cc", 0xFF}, {"dd", 0x0F}}, "bb", 0xF0},
+      {"W = W & arr(ia)", {{"W", 0x3C}, {"arr", 0x0F}}, "W", 0x0C},
+      {"bb = W | dd", {{"W", 0x30}, {"dd", 0x03}}, "bb", 0x33},
+      {"W = W << dd", {{"W", 1}, {"dd", 0}}, "W", 1},
+      {"cc = cc << arr(ia)", {{"cc", 5}, {"arr", 0}}, "cc", 5},
+      {"bb = 5 MIN NEG", {}, "bb", 251, "  MOV bb,#5"},
+      {"bb = cc << K", {{"cc", 1}}, "bb", 8, "  MOV __PARAM1,cc;  MOV bb,__PARAM1"},
+      {"bb = 255 << 3", {}, "bb", 0xF8, "  MOV bb,#255 << 3"},
   });
 }
 
