@@ -212,16 +212,17 @@ constexpr LetOperatorRow kByteOperators[] = {
     {LetOperator::kShiftRight, byte_group::CompileByteShiftRight},
     {LetOperator::kMin, byte_group::CompileByteMin},
     {LetOperator::kMax, byte_group::CompileByteMax},
-    {LetOperator::kMultiply, nullptr},   {LetOperator::kDivide, nullptr},
-    {LetOperator::kModulo, nullptr},
+    {LetOperator::kMultiply, byte_group::CompileByteMultiply},
+    {LetOperator::kDivide, byte_group::CompileByteDivide},
+    {LetOperator::kModulo, byte_group::CompileByteModulo},
 };
 
 constexpr LetGroup kByteGroup{
     .call = CompileByteFuncCall,
     .copy = CompileByteCopy,
     .hasUnaryForm = true,
-    .absForm = nullptr,
-    .sgnForm = nullptr,
+    .absForm = byte_group::CompileByteAbs,
+    .sgnForm = byte_group::CompileByteSgn,
     .copyNeedsEquals = false,
     .operators = kByteOperators,
     .commutative = OperatorSet(LetOperator::kAdd, LetOperator::kAnd, LetOperator::kOr, LetOperator::kXor,

@@ -52,11 +52,14 @@ void StoreW(ByteLine& l) {
 
 void FinishByteLine(ByteLine& l) {
   if (l.finishW) l.Line(std::string("  MOV W,") + kWHolder);
+  if (!l.finalX.empty()) l.Line("  MOV " + l.finalX + "," + kWHolder);
   l.st.StatementHandled = true;
 }
 
 bool WrittenSame(const CompilerState& st) {
-  return UpperCaseText(LetWordText(st, 2)) == UpperCaseText(LetWordText(st, 4));
+  // A bit of x (x.3) is written with x's name but is no byte: not x itself.
+  return UpperCaseText(LetWordText(st, 2)) == UpperCaseText(LetWordText(st, 4)) &&
+         LetWordKind(st, 2) == LetWordKind(st, 4);
 }
 
 std::string ByteConstant(const Operand& c) {
@@ -69,8 +72,10 @@ bool BytePrefixApplied(const CompilerState& st, int word) {
   if (kind == kArray) return true;  // the loaders apply it
   const LetOperator op = OperatorOfWord(LetWordText(st, 5));
   const bool bitRows = op == LetOperator::kAdd || op == LetOperator::kSubtract;
-  // The bit rows of "+" and "-" read "~" as the inverted bit.
-  return bitRows && word == 6 && (kind == kBitVar || kind == kArrayBit) && LetWordPrefix(st, 6) == "~";
+  // The bit rows of "+" and "-" read "~" as the inverted bit; a "+" with a constant first may
+  // have brought a "~" bit into word 4 by the exchange.
+  const bool bit = (kind == kBitVar || kind == kArrayBit) && LetWordPrefix(st, word) == "~";
+  return bitRows && bit && (word == 6 || op == LetOperator::kAdd);
 }
 
 // --- "+" --------------------------------------------------------------------------------------
@@ -173,7 +178,8 @@ int CompileByteAdd(CompilerState& st, CodeSink& sink) {
         return sink.Words() - start;
       }
       ApplyWRule(l, false);
-      const std::string bitA = "__PARAM1." + l.ao.OperandBitText();
+      const std::string invA = LetWordPrefix(st, 4) == "~" ? "/" : "";
+      const std::string bitA = invA + "__PARAM1." + l.ao.OperandBitText();
       if (kb == kConstant) {
         LoadUnchanged(l, l.ao, 1, false, true);
         l.Line("  MOV " + l.x + ",#" + ByteConstant(l.bo));
@@ -194,17 +200,24 @@ int CompileByteAdd(CompilerState& st, CodeSink& sink) {
         return sink.Words() - start;
       }
       ApplyWRule(l, false);
+      // A bit of x itself is read after x is written: the sum is made in __PARAM4.
+      const std::int32_t xAddress = l.xo.OperandAddress();
+      if (!l.xIsW && (l.ao.OperandAddress() == xAddress || (kb == kBitVar && l.bo.OperandAddress() == xAddress))) {
+        l.finalX = l.x;
+        l.x = kWHolder;
+      }
+      const std::string bitA = (LetWordPrefix(st, 4) == "~" ? "/" : "") + l.a;
       if (kb == kConstant) {
         l.Line("  MOV " + l.x + ",#" + ByteConstant(l.bo));
-        l.Line("  ADDB " + l.x + "," + l.a);
+        l.Line("  ADDB " + l.x + "," + bitA);
       } else if (kb == kArrayBit) {
         LoadUnchanged(l, l.bo, 2, false, true);
         l.Line("  CLR " + l.x);
-        l.Line("  ADDB " + l.x + "," + l.a);
+        l.Line("  ADDB " + l.x + "," + bitA);
         l.Line("  ADDB " + l.x + "," + l.Inv() + LoadedBit(l, 2));
       } else {
         l.Line("  CLR " + l.x);
-        l.Line("  ADDB " + l.x + "," + l.a);
+        l.Line("  ADDB " + l.x + "," + bitA);
         l.Line("  ADDB " + l.x + "," + l.Inv() + l.b);
       }
       FinishByteLine(l);

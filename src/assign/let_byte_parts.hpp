@@ -33,6 +33,7 @@ struct ByteLine {
   bool bIsW = false;    // b (word 6) is W
   bool inW = false;     // x is W and the row computes in W: "store W" is left out
   bool finishW = false; // x is W computed in __PARAM4: it ends with "MOV W,__PARAM4"
+  std::string finalX{}; // x computed in __PARAM4 because a row reads a bit of x after writing x
 
   int Line(const std::string& text) { return sink.Line(text); }
   // "/" for a bit b with the prefix "~" (the inverted bit), else "".
@@ -69,6 +70,11 @@ int CompileByteMin(CompilerState& st, CodeSink& sink);
 int CompileByteMax(CompilerState& st, CodeSink& sink);
 int CompileByteShiftLeft(CompilerState& st, CodeSink& sink);
 int CompileByteShiftRight(CompilerState& st, CodeSink& sink);
+int CompileByteMultiply(CompilerState& st, CodeSink& sink);
+int CompileByteDivide(CompilerState& st, CodeSink& sink);
+int CompileByteModulo(CompilerState& st, CodeSink& sink);
+int CompileByteAbs(CompilerState& st, CodeSink& sink);
+int CompileByteSgn(CompilerState& st, CodeSink& sink);
 
 // Whether the handler of the line's operator applies the prefix of word i itself.
 bool BytePrefixApplied(const CompilerState& st, int word);

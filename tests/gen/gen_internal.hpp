@@ -62,7 +62,7 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5 };
+enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kByteOperator = 8, kByteUnary = 9, kStep = 10 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -118,5 +118,11 @@ void EvalBank(Env& e, const Stmt&);
 std::string RenderNop(const Stmt&);
 std::string RenderBank(const Stmt&);
 std::string RenderRem(const Stmt& s);
+void EvalByteOperator(Env& e, const Stmt& s);
+std::string RenderByteOperator(const Stmt& s);
+void EvalByteUnary(Env& e, const Stmt& s);
+std::string RenderByteUnary(const Stmt& s);
+void EvalStep(Env& e, const Stmt& s);
+std::string RenderStep(const Stmt& s);
 
 }  // namespace vgen::detail

@@ -25,7 +25,7 @@ std::string Header(const Chip& chip) { return std::string("DEVICE ") + chip.name
 // brr(ib) or a constant. The elements sit at index 2 of their arrays.
 const char* kDecls =
     "bb VAR BYTE\ncc VAR BYTE\ndd VAR BYTE\nia VAR BYTE\nib VAR BYTE\nwv VAR BYTE\n"
-    "arr VAR BYTE(4)\nbrr VAR BYTE(4)\nfa VAR BIT\nfb VAR BIT\nNEG CON -5\nK CON 1+2\n";
+    "arr VAR BYTE(4)\nbrr VAR BYTE(4)\nfa VAR BIT\nfb VAR BIT\nNEG CON -5\nK CON 1+2\nal VAR bb\n";
 
 enum class Src { kConst, kByte, kW, kBit, kBit5, kElem };
 const Src kSources[] = {Src::kConst, Src::kByte, Src::kW, Src::kBit, Src::kBit5, Src::kElem};
@@ -76,6 +76,9 @@ const Operator kOperators[] = {
     {"MAX", [](int a, int b) { return a < b ? a : b; }, false},
     {"<<", [](int a, int b) { return b >= 8 ? 0 : (a << b) & 0xFF; }, false},
     {">>", [](int a, int b) { return b >= 8 ? 0 : a >> b; }, false},
+    {"*", [](int a, int b) { return (a * b) & 0xFF; }, false},
+    {"/", [](int a, int b) { return b == 0 ? 0 : a / b; }, false},
+    {"//", [](int a, int b) { return b == 0 ? a : a % b; }, false},
 };
 
 // Runs `statement` (x = a op b) with every pair of input values; W, when a or b, is loaded from
@@ -279,7 +282,149 @@ TEST(SxLetByteOps, AddAndSubtractCasesAndMends) {
       {"bb = 10 - W", {{"W", 3}}, "bb", 7},
       {"W = 10 - fa", {{"fa", 1}}, "W", 9, "  MOV W,#10;  SNB fa;  MOV W,#(10-1);  MOV W,W"},
       {"bb = 200 + 100", {}, "bb", 44, "  MOV bb,#200 + 100"},
+      {"bb = 28 + ~fa", {{"fa", 0}}, "bb", 29},
+      {"bb = 28 + ~fa", {{"fa", 1}}, "bb", 28},
+      {"bb = 28 + ~arr(ia).3", {{"arr", 0}}, "bb", 29},
   });
+}
+
+TEST(SxLetByteOps, MultiplyWithEveryOperandKind) { RunOperator(kOperators[10]); }
+TEST(SxLetByteOps, DivideWithEveryOperandKind) {
+  for (int i : {11, 12}) RunOperator(kOperators[i]);
+}
+
+TEST(SxLetByteOps, MultiplyDivideAbsSgnCasesAndMends) {
+  CheckMends({
+      {"W = cc * dd", {{"cc", 20}, {"dd", 13}}, "W", 4,
+       "  MOV __PARAM1,cc;  CLR __PARAM3;  MOV W,#128;  RR __PARAM1;  MOV W,dd;  SNC;  ADD __PARAM3,W;"
+       "  RR __PARAM3;  RR W;  JNC @$-6"},
+      {"W = cc * 8", {{"cc", 3}}, "W", 24, "  MOV W,cc;  CLC;  RL W;  CLC;  RL W;  CLC;  RL W"},
+      {"W = cc * 16", {{"cc", 3}}, "W", 48, "  MOV W,cc;  SWAP W;  AND W,#$F0"},
+      {"bb = cc * dd", {{"cc", 255}, {"dd", 255}}, "bb", 1},
+      {"bb = cc * cc", {{"cc", 16}}, "bb", 0},
+      {"bb = bb * bb", {{"bb", 15}}, "bb", 225},
+      {"bb = cc / dd", {{"cc", 200}, {"dd", 7}}, "bb", 28},
+      {"bb = cc // dd", {{"cc", 200}, {"dd", 7}}, "bb", 4},
+      {"bb = cc / dd", {{"cc", 77}, {"dd", 0}}, "bb", 0},
+      {"bb = cc // dd", {{"cc", 77}, {"dd", 0}}, "bb", 77},
+      {"bb = cc / 4", {{"cc", 255}}, "bb", 63},
+      {"bb = cc // 32", {{"cc", 255}}, "bb", 31},
+      {"W = cc / W", {{"cc", 100}, {"W", 7}}, "W", 14},
+      {"W = ABS cc", {{"cc", 0xFF}}, "W", 1, "  MOV W,cc;  SNB cc.7;  MOV W,--cc;  SNB cc.7;  NOT W;  MOV W,W"},
+      {"W = ABS cc", {{"cc", 0x80}}, "W", 0x80},
+      {"bb = ABS W", {{"W", 0xFB}}, "bb", 5,
+       "  MOV W,W;  SNB W.7;  MOV W,--W;  SNB W.7;  NOT W;  MOV bb,W"},
+      {"W = SGN cc", {{"cc", 0x85}}, "W", 0xFF,
+       "  CLR W;  SUBB W,cc.7;  TEST cc;  SZ;  SETB W.0"},
+      {"bb = SGN bb", {{"bb", 5}}, "bb", 1, "  CLR bb;  SUBB bb,bb.7;  TEST bb;  SZ;  SETB bb.0"},
+      {"bb = SGN bb", {{"bb", 0x85}}, "bb", 0xFF},
+      {"bb = SGN bb", {{"bb", 0}}, "bb", 0},
+      {"bb = SGN W", {{"W", 7}}, "bb", 1, "  CLR bb;  SUBB bb,W.7;  TEST W;  SZ;  SETB bb.0"},
+      {"bb = ABS -5", {}, "bb", 5},
+      {"bb = SGN -5", {}, "bb", 0xFF, "  MOV bb,#$01"},
+      {"bb = ABS arr(ia)", {{"arr", 0x80}}, "bb", 0x80},
+      {"bb = SGN arr(ia)", {{"arr", 0x7F}}, "bb", 1},
+      // Another name for x's register is read before x is written.
+      {"al = SGN bb", {{"bb", 5}}, "bb", 1, "  CLR al;  SUBB al,bb.7;  TEST bb;  SZ;  SETB al.0"},
+      {"al = cc * bb", {{"cc", 3}, {"bb", 5}}, "bb", 15},
+      {"bb = bb.3 + 5", {{"bb", 8}}, "bb", 6, "  MOV bb,#5;  ADDB bb,bb.3"},
+      {"bb = bb.3 + bb.4", {{"bb", 0x18}}, "bb", 2, "  CLR bb;  ADDB bb,bb.3;  ADDB bb,bb.4"},
+  });
+}
+
+// --- INC and DEC -------------------------------------------------------------------------------
+
+struct StepCase {
+  const char* statement;
+  const char* decls;
+  int in;
+  const char* result;  // "W", a byte, a word, or "tbl" (its two bytes)
+  int expect;
+};
+
+int ReadStep(Bench& b, const StepCase& c) {
+  const std::string r = c.result;
+  if (r == "W") return b.w();
+  if (r == "ww") return b.word("ww");
+  if (r == "tbl") {
+    const int a = b.program().find("tbl")->value;
+    return b.core().reg(a) | (b.core().reg(a + 1) << 8);
+  }
+  return b.byte(r);
+}
+
+TEST(SxIncDec, StepsWordsBytesWAndElements) {
+  const StepCase cases[] = {
+      {"W = wv\n  INC W", "", 255, "W", 0},       {"W = wv\n  DEC W", "", 0, "W", 255},
+      {"W = wv\n  INC W", "", 127, "W", 128},     {"W = wv\n  DEC W", "", 128, "W", 127},
+      {"INC ww", "ww VAR WORD\n", 255, "ww", 256}, {"DEC ww", "ww VAR WORD\n", 0, "ww", 65535},
+      {"INC ww", "ww VAR WORD\n", 65535, "ww", 0}, {"DEC ww", "ww VAR WORD\n", 256, "ww", 255},
+      {"INC ww", "ww VAR WORD\n", 32767, "ww", 32768},
+      {"INC cc", "", 255, "cc", 0},                {"DEC cc", "", 0, "cc", 255},
+      {"INC tbl()", "tbl VAR BYTE(2)\n", 0x00FF, "tbl", 0x0100},
+      {"DEC tbl()", "tbl VAR BYTE(2)\n", 0x0100, "tbl", 0x00FF},
+      {"INC tbl", "tbl VAR BYTE(2)\n", 0xFFFF, "tbl", 0},
+      {"INC arr(ia)", "", 255, "arr", 0},          {"DEC arr(ia)", "", 0, "arr", 255},
+  };
+  for (const Chip& chip : kChips) {
+    for (const StepCase& c : cases) {
+      SCOPED_TRACE(std::string(chip.name) + ": " + c.statement);
+      Bench b = Bench::from_basic(Header(chip) + kDecls + c.decls + "PROGRAM Start\nStart:\n  ia = 2\n  " +
+                                  c.statement + "\nDone:\n  NOP\n");
+      b.reset();
+      b.run_until("Start");
+      const std::string r = c.result;
+      if (r == "ww") b.set_word("ww", static_cast<uint16_t>(c.in));
+      if (r == "W") b.set_byte("wv", static_cast<uint8_t>(c.in));
+      if (r == "cc") b.set_byte("cc", static_cast<uint8_t>(c.in));
+      if (r == "arr") b.core().set_reg(b.program().find("arr")->value + 2, static_cast<uint8_t>(c.in));
+      if (r == "tbl") {
+        const int a = b.program().find("tbl")->value;
+        b.core().set_reg(a, static_cast<uint8_t>(c.in & 0xFF));
+        b.core().set_reg(a + 1, static_cast<uint8_t>(c.in >> 8));
+      }
+      b.run_until("Done");
+      EXPECT_EQ(r == "arr" ? b.core().reg(b.program().find("arr")->value + 2) : ReadStep(b, c), c.expect);
+    }
+  }
+}
+
+// A two-byte array that starts on the last byte of a bank window has its high byte in the next
+// window ($50 after $3F); the global mirror at $40 is left alone.
+TEST(SxIncDec, TwoBytesAcrossABankWindow) {
+  for (const char* stmt : {"INC w2", "DEC w2"}) {
+    SCOPED_TRACE(stmt);
+    const bool up = std::string(stmt) == "INC w2";
+    Bench b = Bench::from_basic(std::string("DEVICE SX28, OSC4MHZ\nFREQ 4_000_000\nw2 VAR BYTE(2) @ $3F\n") +
+                                "PROGRAM Start\nStart:\n  " + stmt + "\nDone:\n  NOP\n");
+    b.reset();
+    b.run_until("Start");
+    std::vector<uint8_t> before;
+    b.core().set_reg(0x3F, up ? 0xFF : 0x00);
+    b.core().set_reg(0x50, up ? 0x00 : 0x01);
+    for (int a = 0x08; a < 0x100; ++a) before.push_back(b.core().reg(a));
+    b.run_until("Done");
+    EXPECT_EQ(b.core().reg(0x3F), up ? 0x00 : 0xFF);
+    EXPECT_EQ(b.core().reg(0x50), up ? 0x01 : 0x00);
+    for (int a = 0x08; a < 0x100; ++a) {
+      // The lower half of every window above the first mirrors the global registers.
+      if (a == 0x3F || a == 0x50 || (a >= 0x20 && (a & 0x10) == 0)) continue;
+      EXPECT_EQ(b.core().reg(a), before[a - 0x08]) << "address " << a;
+    }
+    // Without the bank step the high byte is looked for at $40.
+    const std::string src = b.source();
+    const std::size_t p = src.find("  SETB FSR.4", src.find(std::string(";  ") + stmt));
+    ASSERT_NE(p, std::string::npos);
+    std::string former = src;
+    former.erase(p, src.find('\n', p) + 1 - p);
+    Bench f = Bench::from_source(former);
+    f.reset();
+    f.run_until("Start");
+    f.core().set_reg(0x3F, up ? 0xFF : 0x00);
+    f.core().set_reg(0x50, up ? 0x00 : 0x01);
+    f.run_until("Done");
+    EXPECT_NE(f.core().reg(0x50), up ? 0x01 : 0x00);
+  }
 }
 
 TEST(SxLetByteOps, LogicalLimitAndShiftCasesAndMends) {
