@@ -57,25 +57,45 @@ bool TakesBit(LetOperator op) {
 
 }  // namespace
 
+bool OverlapsDest(const CompilerState& st, int word) {
+  const Operand& v = WordOperand(st, word);
+  const std::uint8_t kind = OperandKind(v);
+  if ((kind != kByteVar && kind != kBitVar) || IsWText(v.OperandText())) return false;
+  const std::int32_t at = WordOperand(st, 2).OperandAddress();
+  return v.OperandAddress() == at || v.OperandAddress() == at + 1;
+}
+
 bool SecondSavedFromFlag(const CompilerState& st) {
   const std::string& prefix = WordPrefix(st, 6);
-  return st.ParamCount == 6 && KindOf(st, 6) == kBitVar && WordOperand(st, 6).OperandAddress() == kStatusAddress &&
-         (prefix.empty() || prefix == "~") && TakesBit(LineOperator(st)) && CopiesFirst(st);
+  const bool flagOrBitOfX = WordOperand(st, 6).OperandAddress() == kStatusAddress || OverlapsDest(st, 6);
+  return st.ParamCount == 6 && KindOf(st, 6) == kBitVar && flagOrBitOfX && (prefix.empty() || prefix == "~") &&
+         TakesBit(LineOperator(st)) && CopiesFirst(st);
 }
 
 bool FirstSavedFromW(const CompilerState& st) {
-  if (st.ParamCount != 6 || !IsWorkRegisterWord(st, 4) || !CopiesFirst(st)) return false;
-  return SecondSavedFromDest(st) || SecondSavedFromFlag(st) || LineOperator(st) == LetOperator::kAndNot;
+  if (st.ParamCount != 6 || !CopiesFirst(st)) return false;
+  const bool andNot = LineOperator(st) == LetOperator::kAndNot;
+  if (KindOf(st, 4) == kByteVar && OverlapsDest(st, 4)) return andNot;
+  if (!IsWorkRegisterWord(st, 4)) return false;
+  return SecondSavedFromDest(st) || SecondSavedFromFlag(st) || andNot;
+}
+
+bool IsDest(const CompilerState& st, int word) {
+  return KindOf(st, word) == kWordVar &&
+         (WordOperand(st, word).OperandText() == Dest(st) ||
+          WordOperand(st, word).OperandAddress() == WordOperand(st, 2).OperandAddress());
 }
 
 bool SecondSavedFromDest(const CompilerState& st) {
-  return st.ParamCount == 6 && KindOf(st, 6) == kWordVar && WordOperand(st, 6).OperandText() == Dest(st) &&
-         ReadsSecondAfterCopy(LineOperator(st));
+  if (st.ParamCount != 6 || !IsDest(st, 6)) return false;
+  // Another name for x escapes the exchange of the commutative operators, which compares texts.
+  const bool alias = WordOperand(st, 6).OperandText() != Dest(st);
+  return ReadsSecondAfterCopy(LineOperator(st)) || (alias && CopiesFirst(st));
 }
 
 bool SecondSavedFromW(const CompilerState& st) {
-  return st.ParamCount == 6 && IsWorkRegisterWord(st, 6) && LineOperator(st) != LetOperator::kNone &&
-         CopiesFirst(st);
+  const bool volatileByte = IsWorkRegisterWord(st, 6) || (KindOf(st, 6) == kByteVar && OverlapsDest(st, 6));
+  return st.ParamCount == 6 && volatileByte && LineOperator(st) != LetOperator::kNone && CopiesFirst(st);
 }
 
 Second ReadSecond(const CompilerState& st) {
@@ -103,6 +123,7 @@ ConstantValue ValueOf(const Operand& op) {
   ConstantValue v;
   v.known = !IsAssemblerExpression(op);
   v.c = op.OperandAddress();
+  v.exact = op.OperandValue() == v.c;
   const auto u = static_cast<std::uint32_t>(v.c) & 0xFFFFu;
   v.low = static_cast<int>(u & 0xFFu);
   v.high = static_cast<int>(u >> 8);
@@ -312,10 +333,17 @@ bool SettleUnaryOperand(CompilerState& st) {
 }
 
 // W is no register that a bit test or a MOV W,fr could read: its value waits in __PARAM1.
+// W is no register that a bit test or a MOV W,fr could read, and a byte of x is cleared before
+// SGN reads it: their value waits in __PARAM1.
 std::string UnaryByteSource(CompilerState& st, CodeSink& sink) {
   const std::string& a = WordOperand(st, 5).OperandText();
-  if (!IsWText(a)) return a;
-  sink.Line("  MOV __PARAM1,W");
+  if (IsWText(a)) {
+    sink.Line("  MOV __PARAM1,W");
+  } else if (OverlapsDest(st, 5)) {
+    sink.Line("  MOV __PARAM1," + a);
+  } else {
+    return a;
+  }
   return "__PARAM1";
 }
 
@@ -436,7 +464,7 @@ void ReduceWideConstants(CompilerState& st) {
     if (OperandKind(c) != kConstant || c.stackRelative != 0) continue;
     const bool unknown = IsAssemblerExpression(c);
     const std::int32_t v = c.OperandValue();
-    if (!unknown && v >= -65536 && v <= 65535) continue;
+    if (!unknown && v > -65536 && v <= 65535) continue;
     if (unknown && unary && EqualsUpper(WordText(st, 4), "ABS")) continue;
     Operand* op = NewLineOperand(st);
     InitConstant(*op, "(" + c.OperandText() + " & $FFFF)", unknown ? kAssemblerExpression : v & 0xFFFF,
@@ -476,12 +504,16 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
   const std::string& x = Dest(st);
   const bool wSaved = FirstSavedFromW(st);
-  if (wSaved) sink.Line(std::string("  MOV ") + kSavedFirstW + ",W");
+  if (wSaved) {
+    const std::string& a = WordOperand(st, 4).OperandText();
+    sink.Line(std::string("  MOV ") + kSavedFirstW + "," + (IsWText(a) ? std::string("W") : a));
+  }
   if (SecondSavedFromDest(st)) {
     sink.Line("  MOV __PARAM3," + Lsb(x));
     sink.Line("  MOV __PARAM4," + Msb(x));
   } else if (SecondSavedFromW(st)) {
-    sink.Line(std::string("  MOV ") + kSavedW + ",W");
+    const std::string& b = WordOperand(st, 6).OperandText();
+    sink.Line(std::string("  MOV ") + kSavedW + "," + (IsWText(b) ? std::string("W") : b));
   } else if (SecondSavedFromFlag(st)) {
     // MOV W,#k changes no flag.
     sink.Line("  MOV W,#0");
@@ -546,8 +578,11 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
 
 int CompileWordFromBytes(CompilerState& st, CodeSink& sink) {
   const int start = sink.Words();
-  // Every other half goes through W, so a half that is W itself is compiled first.
-  if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
+  // Every other half goes through W, so a half that is W itself is compiled first; so is a high
+  // half read from x_LSB, which the low half writes.
+  const bool highReadsLow = KindOf(st, 6) == kByteVar && !IsWText(WordText(st, 6)) &&
+                            WordOperand(st, 6).OperandAddress() == WordOperand(st, 2).OperandAddress();
+  if ((IsWorkRegisterWord(st, 6) || highReadsLow) && !IsWorkRegisterWord(st, 4)) {
     CompileHalf(st, sink, 6, "_MSB");
     CompileHalf(st, sink, 4, "_LSB");
   } else {
@@ -597,7 +632,7 @@ int CompileWordSgn(CompilerState& st, CodeSink& sink) {
   const std::string& t = a.OperandText();
   switch (OperandKind(a)) {
     case kWordVar:
-      if (t == x) {
+      if (IsDest(st, 5)) {
         SgnInPlace(sink, x);
       } else {
         SgnOfWord(sink, x, Lsb(t), Msb(t));

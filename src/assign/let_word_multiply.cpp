@@ -59,7 +59,7 @@ void ConstantProduct(CodeSink& sink, const std::string& x, const Operand& a, con
   const bool known = !IsAssemblerExpression(a) && !IsAssemblerExpression(b);
   if (product == Product::kLow) {
     // The assembler computes the product, as long as its high byte is a byte literal.
-    const std::int64_t signedProduct = static_cast<std::int64_t>(a.OperandAddress()) * b.OperandAddress();
+    const std::int64_t signedProduct = static_cast<std::int64_t>(a.OperandValue()) * b.OperandValue();
     const std::int64_t high = signedProduct >> 8;
     if (!known) {
       sink.Line("  MOV " + Lsb(x) + ",#(" + p + " & 255)");
@@ -118,7 +118,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
   const std::string& x = Dest(st);
   const Operand& a = WordOperand(st, 4);
   const Operand& b = WordOperand(st, 6);
-  if (a.OperandText() == x && b.OperandText() == x) {
+  if ((a.OperandText() == x || IsDest(st, 4)) && (b.OperandText() == x || IsDest(st, 6))) {
     // x * x would clear x (the product's low half) before reading it as the multiplier.
     sink.Report(Err::kInvalidParameter, 6);
     return 0;
@@ -142,9 +142,10 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
       h = Msb(b.OperandText());
       break;
     case kByteVar:
-      if (IsWText(b.OperandText())) {
-        // Loading a goes through W: its value waits in __PARAM5, which the loop does not use.
-        sink.Line("  MOV __PARAM5,W");
+      if (IsWText(b.OperandText()) || OverlapsDest(st, 6)) {
+        // Loading a goes through W, and the loop writes x: W, or a byte of x, waits in
+        // __PARAM5, which the loop does not use.
+        sink.Line("  MOV __PARAM5," + (IsWText(b.OperandText()) ? std::string("W") : b.OperandText()));
         l = "__PARAM5";
       } else {
         l = b.OperandText();
@@ -163,7 +164,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
         highIntoParam5 = "  MOV __PARAM5,#(" + t + " >> 8) & 255";
         l = "#(" + t + " & 255)";
         h = "__PARAM5";
-      } else if (v.c >= 0 && v.c < 256) {
+      } else if (v.exact && v.c >= 0 && v.c < 256) {
         l = "#" + t;
       } else {
         l = "#(" + t + " & 255)";

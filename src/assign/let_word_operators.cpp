@@ -115,13 +115,13 @@ int CompileWordAdd(CompilerState& st, CodeSink& sink) {
         sink.Line("  SNC");
         sink.Line("  INC " + Msb(x));
         sink.Line("  ADD " + Msb(x) + ",#" + b.text + " >> 8");
-      } else if (v.c == 1) {
+      } else if (v.c == 1 && v.exact) {
         sink.Line("  CLR W");
         sink.Line("  INC " + Lsb(x));
         sink.Line("  SNZ");
         sink.Line("  MOV W,#1");
         sink.Line("  ADD " + Msb(x) + ",W");
-      } else if (v.c >= 0 && v.c < 256) {
+      } else if (v.exact && v.c >= 0 && v.c < 256) {
         sink.Line("  ADD " + Lsb(x) + ",#" + b.text);
         CarryIntoHigh(sink, x);
       } else {

@@ -23,16 +23,20 @@ LetOperator LineOperator(const CompilerState& st);
 // b is x itself and the operator reads b after the copy x := a has overwritten x: the copy then
 // saves x in __PARAM3/__PARAM4 first, and the handler reads the saved value.
 bool SecondSavedFromDest(const CompilerState& st);
-// b is W and the copy x := a (which goes through W) runs first: the copy then saves W in
-// __PARAM3 first, and the handler reads it there.
+// b is W, or a byte of x, and the copy x := a (which goes through W and writes x) runs first:
+// the copy then saves b in __PARAM3 first, and the handler reads it there.
 bool SecondSavedFromW(const CompilerState& st);
+// Word `word` is x itself: its name, or another name for it.
+bool IsDest(const CompilerState& st, int word);
+// Word `word` is a byte or a bit of x itself (x_LSB, x_MSB or a name for either).
+bool OverlapsDest(const CompilerState& st, int word);
 inline constexpr const char* kSavedW = "__PARAM3";
-// a is W and something goes through W before the copy reads it (a save of b above), or the
-// operator reads a again after the copy ("&~"): W's value waits in __PARAM5, which no handler of
-// these operators uses, and the copy and the handler read it there.
+// a is W and something goes through W before the copy reads it (a save of b above), or a is W
+// or a byte of x and the operator reads a again after the copy ("&~"): its value waits in
+// __PARAM5, which no handler of these operators uses, and the copy and the handler read it there.
 bool FirstSavedFromW(const CompilerState& st);
 inline constexpr const char* kSavedFirstW = "__PARAM5";
-// b is a flag of STATUS (C, DC, Z), which the copy x := a may change: the copy then saves it in
+// b is a flag of STATUS (C, DC, Z) or a bit of x, which the copy x := a may change: the copy then saves it in
 // __PARAM3 as the byte 0 or 1, and the handler adds, subtracts or combines that byte.
 bool SecondSavedFromFlag(const CompilerState& st);
 
@@ -52,6 +56,7 @@ Second ReadSecond(const CompilerState& st);
 struct ConstantValue {
   bool known = true;
   std::int32_t c = 0;  // 16 bits, sign kept
+  bool exact = true;   // c is the value as written (a literal of it is that value)
   int low = 0;
   int high = 0;
 };

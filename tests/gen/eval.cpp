@@ -584,3 +584,127 @@ Meaning evaluate(const Program& p) {
 }
 
 }  // namespace vgen
+
+namespace vgen {
+namespace detail {
+
+// ---- word destinations --------------------------------------------------------------------------
+// words: the destination, then a (copy); "ABS" or "SGN", a (unary); a, the operator, b.
+
+namespace {
+
+// An operand of a word statement as a 16-bit value: a word, a byte or an element (unsigned), a bit
+// (0 or 1), a constant (its value in 16 bits). A prefix: "-" the 16-bit negative; "~" of a word or
+// a constant its 16-bit complement, of a bit the other value, of a byte its 8-bit complement.
+struct WordArg {
+  long v = 0;
+  int width = 16;  // 16, 8, 1
+  bool constant = false;
+  long c = 0;      // a constant's value as written, with its prefix
+};
+
+std::optional<WordArg> ReadWordArg(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  WordArg a;
+  std::string bare = text.substr(o.prefix != 0 ? 1 : 0);
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  if (o.number || (s != nullptr && s->kind == Sym::K::Const && !o.indexed && o.bit < 0)) {
+    bool ok = false;
+    long c = ConstValue(e, o, ok);
+    if (o.prefix == '-') c = -c;
+    if (o.prefix == '~') c = ~c;
+    a.constant = true;
+    a.c = c;
+    a.v = c & 0xFFFF;
+    return a;
+  }
+  if (s != nullptr && s->kind == Sym::K::Word && o.bit < 0 && !o.indexed) {
+    const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    long v = bytes[static_cast<std::size_t>(s->off)] | (bytes[static_cast<std::size_t>(s->off + 1)] << 8);
+    if (o.prefix == '-') v = -v;
+    if (o.prefix == '~') v = ~v;
+    a.v = v & 0xFFFF;
+    return a;
+  }
+  auto b = ReadByte(e, bare);
+  if (!b) return std::nullopt;
+  const bool bit = o.bit >= 0 || (s != nullptr && s->kind == Sym::K::Bit);
+  a.width = bit ? 1 : 8;
+  long v = *b;
+  if (o.prefix == '-') v = bit ? (v ? 0xFFFF : 0) : (-v) & 0xFFFF;
+  if (o.prefix == '~') v = bit ? 1 - v : (~v) & 0xFF;
+  a.v = v;
+  return a;
+}
+
+void WriteWord(Env& e, const std::string& dst, long v) {
+  const Sym* s = e.find(dst);
+  if (s == nullptr || s->kind != Sym::K::Word) { e.undefined("not a word destination: " + dst); return; }
+  auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+  bytes[static_cast<std::size_t>(s->off)] = static_cast<int>(v & 0xFF);
+  bytes[static_cast<std::size_t>(s->off + 1)] = static_cast<int>((v >> 8) & 0xFF);
+}
+
+long Signed16(long v) { return (v & 0x8000) ? (v & 0xFFFF) - 0x10000 : (v & 0xFFFF); }
+
+}  // namespace
+
+void EvalWordAssign(Env& e, const Stmt& s) {
+  const std::string& dst = s.words[0];
+  long r = 0;
+  if (s.words.size() == 2) {
+    auto a = ReadWordArg(e, s.words[1]);
+    if (!a) return;
+    r = a->v;
+  } else if (s.words.size() == 3) {
+    auto a = ReadWordArg(e, s.words[2]);
+    if (!a) return;
+    const bool abs = s.words[1] == "ABS";
+    long v = a->v;
+    if (a->constant) {
+      // The sign of a constant is that of its value as written.
+      v = abs ? (a->c < 0 ? -a->c : a->c) : (a->c % 65536 > 0) - (a->c % 65536 < 0);
+    } else {
+      const long sv = a->width == 16 ? Signed16(v) : a->width == 8 && Parse(s.words[2]).indexed ? v
+                                                                                              : (v & 0x80 ? v - 256 : v);
+      v = abs ? (sv < 0 ? -sv : sv) : (sv > 0) - (sv < 0);
+    }
+    r = v & 0xFFFF;
+  } else {
+    auto a = ReadWordArg(e, s.words[1]);
+    auto b = ReadWordArg(e, s.words[3]);
+    if (!a || !b) return;
+    const std::string& op = s.words[2];
+    const unsigned long av = static_cast<unsigned long>(a->v), bv = static_cast<unsigned long>(b->v);
+    const unsigned long p = av * bv;
+    const long count = b->constant ? b->c : static_cast<long>(bv & 0xFF);
+    if (op == ",") r = (av & 0xFF) | ((bv & 0xFF) << 8);
+    else if (op == "+") r = static_cast<long>(av + bv);
+    else if (op == "-") r = static_cast<long>(av - bv);
+    else if (op == "&") r = static_cast<long>(av & bv);
+    else if (op == "|") r = static_cast<long>(av | bv);
+    else if (op == "^") r = static_cast<long>(av ^ bv);
+    else if (op == "&~") r = static_cast<long>(av & ~bv);
+    else if (op == "<<") r = count >= 16 ? 0 : static_cast<long>(av << count);
+    else if (op == ">>") r = count >= 16 ? 0 : static_cast<long>(av >> count);
+    else if (op == "MIN") r = static_cast<long>(av < bv ? bv : av);
+    else if (op == "MAX") r = static_cast<long>(av > bv ? bv : av);
+    else if (op == "*") r = static_cast<long>(p);
+    else if (op == "*/") r = static_cast<long>(p >> 8);
+    else if (op == "**") r = static_cast<long>(p >> 16);
+    else if (op == "/") r = bv == 0 ? 0 : static_cast<long>(av / bv);
+    else if (op == "//") r = bv == 0 ? static_cast<long>(av) : static_cast<long>(av % bv);
+    r &= 0xFFFF;
+  }
+  e.clobber();
+  WriteWord(e, dst, r);
+}
+
+std::string RenderWordAssign(const Stmt& s) {
+  std::string t = "  " + s.words[0] + " =";
+  for (std::size_t i = 1; i < s.words.size(); ++i) t += " " + s.words[i];
+  return t;
+}
+
+}  // namespace detail
+}  // namespace vgen

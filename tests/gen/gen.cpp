@@ -388,6 +388,90 @@ bool ProduceStep(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// An assignment to a word: a copy, a byte pair, an operator, ABS or SGN, over words, bytes,
+// elements with a constant index, bits and constants.
+bool ProduceWordAssign(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.words.empty()) return false;
+  const std::string dst = g.rng.pick(g.words);
+  enum Pool { kWordArg, kByteArg, kElementArg, kBitArg, kConstArg };
+  auto arg = [&](std::vector<Pool> pools, bool prefixes, bool nonzero, bool small) -> std::string {
+    for (;;) {
+      switch (g.rng.pick(pools)) {
+        case kWordArg:
+          if (g.rng.chance(20)) return dst;
+          return (prefixes && g.rng.chance(30) ? (g.rng.chance(50) ? "-" : "~") : "") + g.rng.pick(g.words);
+        case kByteArg:
+          if (g.byte_srcs.empty()) break;
+          return (prefixes && g.rng.chance(25) ? "-" : "") + g.rng.pick(g.byte_srcs);
+        case kElementArg: {
+          if (g.arrays.empty()) break;
+          const auto& a = g.rng.pick(g.arrays);
+          return (prefixes && g.rng.chance(25) ? "-" : "") + a.first + "(" + std::to_string(g.rng.below(a.second)) + ")";
+        }
+        case kBitArg:
+          if (g.bits.empty()) break;
+          return (g.rng.chance(30) ? "~" : "") + g.rng.pick(g.bits);
+        case kConstArg: {
+          if (small) return std::to_string(g.rng.below(20));
+          if (!nonzero && !g.consts.empty() && g.rng.chance(30)) return g.rng.pick(g.consts);
+          long v = BoundaryValue(g.rng, true);
+          if (nonzero && v == 0) v = 7;
+          const std::string pre = !nonzero && g.rng.chance(20) ? (g.rng.chance(50) ? "-" : "~") : "";
+          return pre + NumberText(g.rng, v);
+        }
+      }
+    }
+  };
+  const int form = g.rng.below(10);
+  if (form < 2) {
+    out.push_back(Stmt{kWordAssign, {dst, arg({kWordArg, kByteArg, kElementArg, kBitArg, kConstArg}, true, false, false)}});
+    return true;
+  }
+  if (form == 2) {
+    out.push_back(Stmt{kWordAssign, {dst, g.rng.chance(50) ? "ABS" : "SGN",
+                                     arg({kWordArg, kByteArg, kElementArg}, false, false, false)}});
+    return true;
+  }
+  if (form == 3) {
+    out.push_back(Stmt{kWordAssign, {dst, arg({kByteArg, kElementArg, kConstArg}, true, false, false), ",",
+                                     arg({kByteArg, kElementArg, kConstArg}, true, false, false)}});
+    return true;
+  }
+  static const std::vector<std::string> kOps = {"+", "-", "&", "|", "^", "&~", "<<", ">>", "MIN", "MAX",
+                                                "*", "*/", "**", "/", "//"};
+  const std::string op = g.rng.pick(kOps);
+  const bool bits = op == "+" || op == "-" || op == "&" || op == "|" || op == "^";
+  const bool arith = op == "*" || op == "*/" || op == "**" || op == "/" || op == "//";
+  std::string a;
+  if (op == "&~") {
+    a = g.rng.chance(50) ? dst : arg({kByteArg, kElementArg, kConstArg}, false, false, false);
+  } else {
+    a = arg({kWordArg, kByteArg, kElementArg, kConstArg}, false, false, false);
+  }
+  std::vector<Pool> second = {kWordArg, kByteArg, kElementArg, kConstArg};
+  if (bits) second.push_back(kBitArg);
+  const bool shift = op == "<<" || op == ">>";
+  // A divisor constant is not 0 and a count not negative: no prefix on either.
+  std::string b = arg(second, false, op == "/" || op == "//" || shift, shift && g.rng.chance(50));
+  // x op x (under any of x's names) is refused for the multiply forms.
+  auto canon = [&](std::string n) {
+    for (int hop = 0; hop < 4; ++hop) {
+      bool moved = false;
+      for (const Decl& d : g.p.decls) {
+        if (d.kind == Decl::Kind::Alias && Upper(d.name) == Upper(n)) { n = d.target; moved = true; break; }
+      }
+      if (!moved) break;
+    }
+    return Upper(n);
+  };
+  if (arith && canon(a) == canon(dst) && canon(b) == canon(dst)) return false;
+  // A constant divisor or count: a literal whose value the statement is sure of.
+  if ((op == "/" || op == "//" || shift) && !b.empty() && std::find(g.consts.begin(), g.consts.end(), b) != g.consts.end())
+    b = "3";
+  out.push_back(Stmt{kWordAssign, {dst, a, op, b}});
+  return true;
+}
+
 // The statement table. The order of the rows is the `kind` of their statements; producers with
 // weight 0 are drawn by name elsewhere. A new statement is a new row (see README.md).
 const std::vector<StatementRow>& Rows() {
@@ -400,6 +484,7 @@ const std::vector<StatementRow>& Rows() {
       {"rem", 1, ProduceRem, EvalNothing, RenderRem},
       {"mode register", 8, ProduceMode, EvalNothing, nullptr},
       {"capture", 6, ProduceCapture, EvalNothing, nullptr},
+      {"word assignment", 24, ProduceWordAssign, EvalWordAssign, RenderWordAssign},
       {"byte operator", 20, ProduceByteOperator, EvalByteOperator, RenderByteOperator},
       {"byte unary", 5, ProduceByteUnary, EvalByteUnary, RenderByteUnary},
       {"inc dec", 6, ProduceStep, EvalStep, RenderStep},

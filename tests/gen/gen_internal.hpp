@@ -62,7 +62,10 @@ struct StatementRow {
 
 const std::vector<StatementRow>& Rows();
 
-enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kByteOperator = 8, kByteUnary = 9, kStep = 10 };
+enum : int {
+  kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5,
+  kWordAssign = 8, kByteOperator = 9, kByteUnary = 10, kStep = 11
+};
 
 struct Env {
   const Program* prog = nullptr;
@@ -124,5 +127,7 @@ void EvalByteUnary(Env& e, const Stmt& s);
 std::string RenderByteUnary(const Stmt& s);
 void EvalStep(Env& e, const Stmt& s);
 std::string RenderStep(const Stmt& s);
+void EvalWordAssign(Env& e, const Stmt& s);
+std::string RenderWordAssign(const Stmt& s);
 
 }  // namespace vgen::detail

@@ -122,6 +122,8 @@ const TableCase kTable[] = {
     {"x = K * 3", {}, 3000},
     {"x = $FFFF ** $FFFF", {}, 65534},
     {"x = 70000", {}, 4464},
+    {"x = ~65535 */ y", {.y = 300}, 0},
+    {"x = y + ~65535", {.y = 300}, 300},
     {"x = 65535 - ~0", {}, 0},
     {"x = K - 3", {}, 997},
     {"x = J", {}, 100000 & 0xFFFF},
@@ -495,6 +497,13 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
       {"x = W &~ x", [](int y, int x) { return y & 0xFF & ~x; }},
       {"x = W &~ zz", [](int y, int) { return y & 0xFF & ~0x0F0F; }},
       {"x = W &~ 300", [](int y, int) { return y & 0xFF & ~300; }},
+      // A byte or a bit of x as the second operand.
+      {"x = y * x_MSB", [](int y, int x) { return static_cast<int>((static_cast<unsigned>(y) * static_cast<unsigned>(x >> 8)) & 0xFFFF); }},
+      {"x = y << x_LSB", [](int y, int x) { return (x & 0xFF) >= 16 ? 0 : (y << (x & 0xFF)) & 0xFFFF; }},
+      {"x = y - x_MSB", [](int y, int x) { return (y - (x >> 8)) & 0xFFFF; }},
+      {"x = y + x_LSB.0", [](int y, int x) { return (y + (x & 1)) & 0xFFFF; }},
+      {"x = SGN x_MSB", [](int, int x) { return (x >> 8) == 0 ? 0 : (x & 0x8000) ? 0xFFFF : 1; }},
+      {"x = b , x_LSB", [](int y, int x) { return (y & 0xFF) | ((x & 0xFF) << 8); }},
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const auto& [statement, expect] : cases) {
