@@ -6,6 +6,7 @@
 
 #include "assign/assign_common.hpp"
 #include "assign/let.hpp"
+#include "assign/let_byte_parts.hpp"
 #include "core/bank.hpp"
 #include "core/loaders.hpp"
 #include "core/symbols.hpp"
@@ -201,21 +202,27 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
 
 // The operator handlers of the byte group; nullptr until each is built (the line is declined).
 constexpr LetOperatorRow kByteOperators[] = {
-    {LetOperator::kAdd, nullptr},        {LetOperator::kSubtract, nullptr},
-    {LetOperator::kAnd, nullptr},        {LetOperator::kAndNot, nullptr},
-    {LetOperator::kOr, nullptr},         {LetOperator::kXor, nullptr},
-    {LetOperator::kShiftLeft, nullptr},  {LetOperator::kShiftRight, nullptr},
-    {LetOperator::kMin, nullptr},        {LetOperator::kMax, nullptr},
-    {LetOperator::kMultiply, nullptr},   {LetOperator::kDivide, nullptr},
-    {LetOperator::kModulo, nullptr},
+    {LetOperator::kAdd, byte_group::CompileByteAdd},
+    {LetOperator::kSubtract, byte_group::CompileByteSubtract},
+    {LetOperator::kAnd, byte_group::CompileByteAnd},
+    {LetOperator::kAndNot, byte_group::CompileByteAndNot},
+    {LetOperator::kOr, byte_group::CompileByteOr},
+    {LetOperator::kXor, byte_group::CompileByteXor},
+    {LetOperator::kShiftLeft, byte_group::CompileByteShiftLeft},
+    {LetOperator::kShiftRight, byte_group::CompileByteShiftRight},
+    {LetOperator::kMin, byte_group::CompileByteMin},
+    {LetOperator::kMax, byte_group::CompileByteMax},
+    {LetOperator::kMultiply, byte_group::CompileByteMultiply},
+    {LetOperator::kDivide, byte_group::CompileByteDivide},
+    {LetOperator::kModulo, byte_group::CompileByteModulo},
 };
 
 constexpr LetGroup kByteGroup{
     .call = CompileByteFuncCall,
     .copy = CompileByteCopy,
     .hasUnaryForm = true,
-    .absForm = nullptr,
-    .sgnForm = nullptr,
+    .absForm = byte_group::CompileByteAbs,
+    .sgnForm = byte_group::CompileByteSgn,
     .copyNeedsEquals = false,
     .operators = kByteOperators,
     .commutative = OperatorSet(LetOperator::kAdd, LetOperator::kAnd, LetOperator::kOr, LetOperator::kXor,
@@ -224,7 +231,7 @@ constexpr LetGroup kByteGroup{
     .refusePrefixOnFirst = true,
     .copyFirst = false,
     .finalError = LetFinalError::kAfterOperatorFormUnlessReported,
-    .prefixApplied = nullptr,
+    .prefixApplied = byte_group::BytePrefixApplied,
     .tail = nullptr,
     .tailAfterEveryForm = false,
 };

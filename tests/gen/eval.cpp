@@ -870,6 +870,56 @@ std::string RenderBranch(const Stmt& s) {
   return t + stem + "E:";
 }
 
+// words: x, a, the operator, b. Bits are 0 or 1 ("~" inverts one); every operand is a byte.
+void EvalByteOperator(Env& e, const Stmt& s) {
+  const std::optional<int> a = ReadByte(e, s.words[1]);
+  const std::optional<int> b = ReadByte(e, s.words[3]);
+  if (!a || !b) return;
+  const std::string& op = s.words[2];
+  const int x = *a;
+  const int y = *b;
+  int v = 0;
+  if (op == "+") v = x + y;
+  else if (op == "-") v = x - y;
+  else if (op == "&") v = x & y;
+  else if (op == "|") v = x | y;
+  else if (op == "^") v = x ^ y;
+  else if (op == "&~") v = x & ~y;
+  else if (op == "MIN") v = x < y ? y : x;
+  else if (op == "MAX") v = x < y ? x : y;
+  else if (op == "<<") v = y >= 8 ? 0 : x << y;
+  else if (op == ">>") v = y >= 8 ? 0 : x >> y;
+  else if (op == "*") v = x * y;
+  else if (op == "/") v = y == 0 ? 0 : x / y;
+  else v = y == 0 ? x : x % y;
+  e.clobber();
+  WriteByte(e, s.words[0], v & 0xFF);
+}
+std::string RenderByteOperator(const Stmt& s) {
+  return "  " + s.words[0] + " = " + s.words[1] + " " + s.words[2] + " " + s.words[3];
+}
+
+// words: x, ABS or SGN, a (a signed byte).
+void EvalByteUnary(Env& e, const Stmt& s) {
+  const std::optional<int> a = ReadByte(e, s.words[2]);
+  if (!a) return;
+  const int signedA = *a >= 128 ? *a - 256 : *a;
+  const int v = s.words[1] == "ABS" ? (signedA < 0 ? -signedA : signedA) : (signedA < 0 ? 0xFF : signedA > 0 ? 1 : 0);
+  e.clobber();
+  WriteByte(e, s.words[0], v & 0xFF);
+}
+std::string RenderByteUnary(const Stmt& s) { return "  " + s.words[0] + " = " + s.words[1] + " " + s.words[2]; }
+
+// words: INC or DEC, x.
+void EvalStep(Env& e, const Stmt& s) {
+  const std::optional<int> x = ReadByte(e, s.words[1]);
+  if (!x) return;
+  const int v = (*x + (s.words[0] == "INC" ? 1 : -1)) & 0xFF;
+  e.clobber();
+  WriteByte(e, s.words[1], v);
+}
+std::string RenderStep(const Stmt& s) { return "  " + s.words[0] + " " + s.words[1]; }
+
 }  // namespace detail
 
 using namespace detail;

@@ -719,6 +719,127 @@ bool ProduceTimer(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// The name a variable's storage is declared under: an alias followed to what it names, upper-cased.
+std::string CanonicalName(const GenCtx& g, std::string n) {
+  for (int hop = 0; hop < 4; ++hop) {
+    bool moved = false;
+    for (const Decl& d : g.p.decls) {
+      if (d.kind == Decl::Kind::Alias && Upper(d.name) == Upper(n)) { n = d.target; moved = true; break; }
+    }
+    if (!moved) break;
+  }
+  return Upper(n);
+}
+
+// A byte operand of an operator (no prefix: the first operand takes none): a byte, W (wantW),
+// an element, a constant; bits when `bits`.
+std::string OperatorOperand(GenCtx& g, std::vector<Stmt>& out, bool bits, bool constants, bool& wantW) {
+  for (;;) {
+    switch (g.rng.below(6)) {
+      case 0:
+        if (constants) return NumberText(g.rng, BoundaryValue(g.rng, false));
+        break;
+      case 1: case 2:
+        if (!g.byte_srcs.empty()) return g.rng.pick(g.byte_srcs);
+        break;
+      case 3:
+        wantW = true;
+        return "W";
+      case 4:
+        if (!g.arrays.empty()) return ElementSource(g, g.rng.pick(g.arrays), out);
+        break;
+      case 5:
+        if (bits && !g.bits.empty()) return g.rng.pick(g.bits);
+        if (bits && !g.arrays.empty()) {
+          return ElementSource(g, g.rng.pick(g.arrays), out) + "." + std::to_string(g.rng.below(8));
+        }
+        break;
+    }
+  }
+}
+
+// W's value for an operator that reads it: a byte or a constant, so that no element index set
+// for the operands changes after them.
+std::string WSource(GenCtx& g) {
+  if (!g.byte_srcs.empty() && g.rng.chance(60)) return g.rng.pick(g.byte_srcs);
+  return NumberText(g.rng, BoundaryValue(g.rng, false));
+}
+
+// x = a op b for a byte or W, with every operator of the byte group.
+bool ProduceByteOperator(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.empty()) return false;
+  static const char* const kOps[] = {"+", "-", "&", "|", "^", "&~", "MIN", "MAX", "<<", ">>", "*", "/", "//"};
+  const std::string op = kOps[g.rng.below(13)];
+  const bool bits = op == "+" || op == "-";
+  const bool shift = op == "<<" || op == ">>";
+  // A constant divisor of 0 is an error of the line, not a program.
+  const bool divide = op == "/" || op == "//";
+  bool wantW = false;
+  std::vector<Stmt> setup;
+  std::string a = OperatorOperand(g, setup, bits, true, wantW);
+  std::string b;
+  for (int tries = 0;; ++tries) {
+    // b's element index must not be the variable that a's element index is held in.
+    std::vector<Stmt> bSetup;
+    bool bW = false;
+    b = shift && g.rng.chance(50) ? std::to_string(g.rng.below(10))
+                                  : OperatorOperand(g, bSetup, bits, !shift && !divide, bW);
+    bool clash = false;
+    for (const Stmt& x : bSetup) {
+      for (const Stmt& y : setup) clash = clash || CanonicalName(g, x.words[0]) == CanonicalName(g, y.words[0]);
+    }
+    if (!clash) {
+      setup.insert(setup.end(), bSetup.begin(), bSetup.end());
+      wantW = wantW || bW;
+      break;
+    }
+    if (tries == 5) {
+      b = std::to_string(g.rng.below(10) + 1);
+      break;
+    }
+  }
+  if (bits && g.rng.chance(30) && std::find(g.bits.begin(), g.bits.end(), b) != g.bits.end()) b = "~" + b;
+  if (!shift && !divide && g.rng.chance(15)) {
+    // A prefixed constant as b takes the prefix into its value.
+    b = (g.rng.chance(50) ? "-" : "~") + NumberText(g.rng, BoundaryValue(g.rng, false));
+  }
+  std::string dst = g.rng.chance(25) ? "W" : g.rng.pick(g.byte_dsts);
+  if (g.rng.chance(20) && a != "W" && std::find(g.byte_dsts.begin(), g.byte_dsts.end(), a) != g.byte_dsts.end()) {
+    dst = a;  // in place
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  if (wantW) out.push_back(Stmt{kCopy, {"W", WSource(g)}});
+  out.push_back(Stmt{kByteOperator, {dst, a, op, b}});
+  return true;
+}
+
+// x = ABS a or SGN a.
+bool ProduceByteUnary(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.empty()) return false;
+  bool wantW = false;
+  std::vector<Stmt> setup;
+  std::string a = OperatorOperand(g, setup, false, false, wantW);
+  out.insert(out.end(), setup.begin(), setup.end());
+  if (wantW) out.push_back(Stmt{kCopy, {"W", WSource(g)}});
+  out.push_back(Stmt{kByteUnary, {g.rng.chance(25) ? "W" : g.rng.pick(g.byte_dsts), g.rng.chance(50) ? "ABS" : "SGN", a}});
+  return true;
+}
+
+// INC or DEC of a byte or W.
+bool ProduceStep(GenCtx& g, std::vector<Stmt>& out) {
+  std::string x;
+  // The evaluator writes no element, so elements are left to the execution tests.
+  if (g.rng.chance(50)) {
+    if (g.byte_dsts.empty()) return false;
+    x = g.rng.pick(g.byte_dsts);
+  } else {
+    out.push_back(Stmt{kCopy, {"W", ByteSource(g, out)}});
+    x = "W";
+  }
+  out.push_back(Stmt{kStep, {g.rng.chance(50) ? "INC" : "DEC", x}});
+  return true;
+}
+
 // An assignment to a word: a copy, a byte pair, an operator, ABS or SGN, over words, bytes,
 // elements with a constant index, bits and constants.
 bool ProduceWordAssign(GenCtx& g, std::vector<Stmt>& out) {
@@ -785,16 +906,7 @@ bool ProduceWordAssign(GenCtx& g, std::vector<Stmt>& out) {
   // A divisor constant is not 0 and a count not negative: no prefix on either.
   std::string b = arg(second, false, op == "/" || op == "//" || shift, shift && g.rng.chance(50));
   // x op x (under any of x's names) is refused for the multiply forms.
-  auto canon = [&](std::string n) {
-    for (int hop = 0; hop < 4; ++hop) {
-      bool moved = false;
-      for (const Decl& d : g.p.decls) {
-        if (d.kind == Decl::Kind::Alias && Upper(d.name) == Upper(n)) { n = d.target; moved = true; break; }
-      }
-      if (!moved) break;
-    }
-    return Upper(n);
-  };
+  auto canon = [&](const std::string& n) { return CanonicalName(g, n); };
   if (arith && canon(a) == canon(dst) && canon(b) == canon(dst)) return false;
   // A constant divisor or count: a literal whose value the statement is sure of.
   if ((op == "/" || op == "//" || shift) && !b.empty() && std::find(g.consts.begin(), g.consts.end(), b) != g.consts.end())
@@ -966,6 +1078,9 @@ const std::vector<StatementRow>& Rows() {
       {"putbit", 4, ProducePutBit, EvalPutBit, RenderPutBit},
       {"swap", 4, ProduceSwap, EvalSwap, RenderSwap},
       {"getbit", 4, ProduceGetBit, EvalGetBit, RenderGetBit},
+      {"byte operator", 20, ProduceByteOperator, EvalByteOperator, RenderByteOperator},
+      {"byte unary", 5, ProduceByteUnary, EvalByteUnary, RenderByteUnary},
+      {"inc dec", 6, ProduceStep, EvalStep, RenderStep},
   };
   return rows;
 }

@@ -65,7 +65,7 @@ const std::vector<StatementRow>& Rows();
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
              kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kPin = 13, kPause = 14, kPortMode = 15,
              kCompare = 16, kTimer = 17, kWordAssign = 18, kFor = 19, kBranch = 20, kPutBit = 21, kSwap = 22,
-             kGetBit = 23 };
+             kGetBit = 23, kByteOperator = 24, kByteUnary = 25, kStep = 26 };
 
 struct Env {
   const Program* prog = nullptr;
@@ -158,6 +158,12 @@ void EvalCompare(Env& e, const Stmt& s);
 void EvalTimer(Env& e, const Stmt& s);
 std::string RenderWords(const Stmt& s);
 void EvalWordAssign(Env& e, const Stmt& s);
+void EvalByteOperator(Env& e, const Stmt& s);
+std::string RenderByteOperator(const Stmt& s);
+void EvalByteUnary(Env& e, const Stmt& s);
+std::string RenderByteUnary(const Stmt& s);
+void EvalStep(Env& e, const Stmt& s);
+std::string RenderStep(const Stmt& s);
 std::string RenderWordAssign(const Stmt& s);
 void EvalFor(Env& e, const Stmt& s);
 std::string RenderFor(const Stmt& s);

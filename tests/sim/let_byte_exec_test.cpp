@@ -494,7 +494,9 @@ TEST(SxLetFixtures, RunFromStartToEnd) {
     b.run_until("Done");
   }
   // The word destinations' golden programs run to their END.
-  for (const char* name : {"let_word.bas", "let_word52.bas", "let_word_mul.bas", "let_word_mul52.bas"}) {
+  for (const char* name : {"let_word.bas", "let_word52.bas", "let_word_mul.bas", "let_word_mul52.bas",
+                           "let_byte_add.bas", "let_byte_add52.bas", "let_byte_logic.bas",
+                           "let_byte_logic52.bas", "let_byte_mul.bas", "let_byte_mul52.bas"}) {
     SCOPED_TRACE(name);
     Bench b = Bench::from_basic(ReadFixture(name));
     b.run_to_end();
