@@ -59,7 +59,12 @@ void OrderCommutativeOperands(CompilerState& st, const LetGroup& g) {
   std::uint8_t kb = LetWordKind(st, 6);
   bool first = g.exchange == LetExchange::kConstantSecond ? (ka == kConstant && kb != kConstant) : ka > kb;
   if (first) ExchangeWords(st, 4, 6);
-  if (LetWord(st, 2).OperandText() == LetWord(st, 6).OperandText()) ExchangeWords(st, 4, 6);
+  // x = b op x, also when b is x under another name (an alias of a word has x's address).
+  const Operand& x = LetWord(st, 2);
+  const Operand& b = LetWord(st, 6);
+  const bool bIsX = x.OperandText() == b.OperandText() ||
+                    (OperandKind(x) == kWordVar && OperandKind(b) == kWordVar && x.OperandAddress() == b.OperandAddress());
+  if (bIsX) ExchangeWords(st, 4, 6);
 }
 
 // Prefixes that the operator's handler would drop: constants take them into their value, other
