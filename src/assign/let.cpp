@@ -123,13 +123,4 @@ void CompileLetModeRegister(CompilerState& st) {
   EmitLetModeRegister(st, sink);
 }
 
-// --- Destination groups not built yet ---------------------------------------------------------
-// Each declines its line, which then ends as an unknown command. A group that is built replaces
-// its stub here by its own dispatcher in its own file.
-
-void CompileLetBit(CompilerState& /*st*/) {}
-void CompileLetIndirectBit(CompilerState& /*st*/) {}
-void CompileLetArrayElement(CompilerState& /*st*/) {}
-void CompileLetArrayWord(CompilerState& /*st*/) {}
-
 }  // namespace vortel

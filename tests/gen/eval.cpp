@@ -1323,5 +1323,13 @@ std::string RenderWordAssign(const Stmt& s) {
   return t;
 }
 
+// Each family's evaluators and renderers, after its own marker:
+// --- bit destinations
+// --- one-byte element destinations
+// --- words held in arrays
+// --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// --- SEROUT, SERIN, FREQOUT, SOUND
+// --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+
 }  // namespace detail
 }  // namespace vgen

@@ -1050,6 +1050,14 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
   return false;
 }
 
+// Each family's producers, after its own marker:
+// --- bit destinations
+// --- one-byte element destinations
+// --- words held in arrays
+// --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// --- SEROUT, SERIN, FREQOUT, SOUND
+// --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+
 // The statement table. The order of the rows is the `kind` of their statements; producers with
 // weight 0 are drawn by name elsewhere. A new statement is a new row (see README.md).
 const std::vector<StatementRow>& Rows() {
@@ -1081,6 +1089,19 @@ const std::vector<StatementRow>& Rows() {
       {"byte operator", 20, ProduceByteOperator, EvalByteOperator, RenderByteOperator},
       {"byte unary", 5, ProduceByteUnary, EvalByteUnary, RenderByteUnary},
       {"inc dec", 6, ProduceStep, EvalStep, RenderStep},
+      // bit destinations
+      {"bit assign", 0, nullptr, nullptr, nullptr},
+      // one-byte element destinations
+      {"element assign", 0, nullptr, nullptr, nullptr},
+      // words held in arrays
+      {"array word assign", 0, nullptr, nullptr, nullptr},
+      // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+      {"pulses", 0, nullptr, nullptr, nullptr},
+      // SEROUT, SERIN, FREQOUT, SOUND
+      {"serial and tones", 0, nullptr, nullptr, nullptr},
+      // SHIFTOUT, SHIFTIN, I2C, 1-Wire
+      {"buses", 0, nullptr, nullptr, nullptr},
+      // rows added after these go here
   };
   return rows;
 }

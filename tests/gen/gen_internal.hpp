@@ -65,7 +65,21 @@ const std::vector<StatementRow>& Rows();
 enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 5, kMode = 6, kCapture = 7, kIf = 8,
              kDo = 9, kRandom = 10, kLookup = 11, kLookdown = 12, kPin = 13, kPause = 14, kPortMode = 15,
              kCompare = 16, kTimer = 17, kWordAssign = 18, kFor = 19, kBranch = 20, kPutBit = 21, kSwap = 22,
-             kGetBit = 23, kByteOperator = 24, kByteUnary = 25, kStep = 26 };
+             kGetBit = 23, kByteOperator = 24, kByteUnary = 25, kStep = 26,
+             // bit destinations
+             kBitAssign = 27,
+             // one-byte element destinations
+             kElementAssign = 28,
+             // words held in arrays
+             kArrayWordAssign = 29,
+             // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+             kPulses = 30,
+             // SEROUT, SERIN, FREQOUT, SOUND
+             kSerialTones = 31,
+             // SHIFTOUT, SHIFTIN, I2C, 1-Wire
+             kBuses = 32,
+             // rows added after these go here, each one more than the last
+};
 
 struct Env {
   const Program* prog = nullptr;
@@ -169,6 +183,14 @@ void EvalFor(Env& e, const Stmt& s);
 std::string RenderFor(const Stmt& s);
 void EvalBranch(Env& e, const Stmt& s);
 std::string RenderBranch(const Stmt& s);
+// Each family's own rows (declarations of its producer's evaluator and renderer):
+// --- bit destinations
+// --- one-byte element destinations
+// --- words held in arrays
+// --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// --- SEROUT, SERIN, FREQOUT, SOUND
+// --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+
 // A CON expression, left to right, with the values of the names it uses.
 std::optional<long> EvalExpression(const std::string& text,
                                    const std::function<std::optional<long>(const std::string&)>& name);

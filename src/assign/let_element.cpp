@@ -1,0 +1,9 @@
+// One-byte array element destinations: not built yet.
+// Each handler declines its line, which then ends as an unknown command.
+#include "assign/let.hpp"
+
+namespace vortel {
+
+void CompileLetArrayElement(CompilerState& /*st*/) {}
+
+}  // namespace vortel
