@@ -24,40 +24,39 @@ std::string Seen(const CompilerState& st, int i) {
   return s;
 }
 
-int Copy(CompilerState& st, CodeSink& sink) {
-  if (LetWordKind(st, 4) == kOtherWord) return 0;  // refuses an undeclared word, silently
-  int words = sink.Line("  COPY " + Seen(st, 2) + "," + Seen(st, 4));
-  st.StatementHandled = true;
-  return words;
+bool Copy(CompilerState& st, CodeSink& sink) {
+  if (LetWordKind(st, 4) == kOtherWord) return false;  // refuses an undeclared word, silently
+  sink.Line("  COPY " + Seen(st, 2) + "," + Seen(st, 4));
+  return true;
 }
 
-int Operate(CompilerState& st, CodeSink& sink) {
-  int words = sink.Line("  OP " + Seen(st, 2) + "," + Seen(st, 4) + "," + Seen(st, 6));
-  st.StatementHandled = true;
-  return words;
+bool Operate(CompilerState& st, CodeSink& sink) {
+  sink.Line("  OP " + Seen(st, 2) + "," + Seen(st, 4) + "," + Seen(st, 6));
+  return true;
 }
 
-int Refuse(CompilerState&, CodeSink&) { return 0; }
+bool Refuse(CompilerState&, CodeSink&) { return false; }
 
-int RefuseWithReport(CompilerState& st, CodeSink&) {
+bool RefuseWithReport(CompilerState& st, CodeSink&) {
   ReportError(st, Err::kByteParameterExpected, 6);
-  return 0;
+  return false;
 }
 
-int Unary(CompilerState& st, CodeSink& sink) {
-  int words = sink.Line("  UNARY " + LetWordText(st, 4) + " " + Seen(st, 5));
-  st.StatementHandled = true;
-  return words;
+bool Unary(CompilerState& st, CodeSink& sink) {
+  sink.Line("  UNARY " + LetWordText(st, 4) + " " + Seen(st, 5));
+  return true;
 }
 
-int Tail(CompilerState&, CodeSink& sink) { return sink.Line("  TAIL"); }
+bool Tail(CompilerState&, CodeSink& sink) {
+  sink.Line("  TAIL");
+  return true;
+}
 
-int Call(CompilerState& st, CodeSink& sink, int subIndex) {
+bool Call(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
-  words += sink.Line("  STORE");
-  st.StatementHandled = true;
-  return words;
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
+  sink.Line("  STORE");
+  return true;
 }
 
 // The copy of the word-like group applies the prefix of word 4.
@@ -155,7 +154,7 @@ TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   h.st.SubTable.push_back(twice);
   h.Prepare(c.line);
   h.st.SourceLine = c.line;
-  CompileLetGroup(h.st, *c.group);
+  const bool handled = CompileLetGroup(h.st, *c.group);
 
   std::vector<std::string> code;
   std::string src = h.Src();
@@ -182,7 +181,7 @@ TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   }
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(errors, c.errors);
-  EXPECT_EQ(h.st.StatementHandled, c.handled);
+  EXPECT_EQ(handled, c.handled);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<GroupCase>& info) { return "case" + std::to_string(info.index); }

@@ -27,9 +27,8 @@ class LetRig {
   LetResult Compile(const std::string& line) {
     const std::size_t src = h.Src().size();
     const std::size_t err = h.Err().size();
-    h.Line(line);
     LetResult r;
-    r.handled = h.st.StatementHandled;
+    r.handled = h.Line(line);
     std::istringstream out(h.Src().substr(src));
     for (std::string text; std::getline(out, text);) {
       if (text.rfind(" ERROR", 0) == 0 || text.rfind("; WARNING", 0) == 0) continue;

@@ -66,11 +66,11 @@ TEST_P(SmallStatementTest, WritesItsLinesOrReports) {
   const LineCase& c = GetParam();
   LineHarness h;
   DeclareSymbols(h.st);
-  h.Line(c.line);
+  const bool taken = h.Line(c.line);
   EXPECT_EQ(h.Err(), c.err);
   if (c.err.empty()) {
     EXPECT_EQ(h.Src(), Out(c.line, c.emitted));
-    EXPECT_TRUE(h.st.StatementHandled);
+    EXPECT_TRUE(taken);
   } else {
     EXPECT_EQ(h.Src().find("EQU"), std::string::npos) << h.Src();
     EXPECT_EQ(h.Src().find("  WATCH"), std::string::npos) << h.Src();

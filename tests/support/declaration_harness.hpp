@@ -32,9 +32,8 @@ class DeclarationHarness {
   LineResult Line(const std::string& text) {
     std::size_t srcStart = h.Src().size();
     std::size_t errStart = h.Err().size();
-    h.Line(text);
     LineResult r;
-    r.handled = h.st.StatementHandled;
+    r.handled = h.Line(text);
     std::istringstream src(h.Src().substr(srcStart));
     for (std::string l; std::getline(src, l);) {
       if (l.rfind(" ERROR ", 0) == 0 || l.rfind("; WARNING ", 0) == 0) continue;

@@ -24,13 +24,14 @@ class LineHarness {
     st.CurrentSourceFile = "test.bas";
   }
 
-  // Compiles one line as the line loop does (counters, source comment, dispatch).
-  void Line(const std::string& text) {
+  // Compiles one line as the line loop does (counters, source comment, dispatch); returns
+  // whether something took the line.
+  bool Line(const std::string& text) {
     ++st.LineNo;
     ++st.LinesRead;
     st.SourceLine = text;
     st.LineBuf = text;
-    CompileLine(st);
+    return CompileLine(st);
   }
 
   void Lines(const std::vector<std::string>& lines) {
