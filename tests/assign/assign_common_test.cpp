@@ -11,12 +11,12 @@
 #include "assign/assign_common.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 std::string Seen(const CompilerState& st, int i) {
   std::string s = LetWordPrefix(st, i) + LetWordText(st, i);
@@ -141,7 +141,7 @@ class LetGroupShape : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   const GroupCase& c = GetParam();
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   AddByteVarSymbol(h.st, "y", 0x11);
@@ -303,7 +303,7 @@ TEST(LetLiterals, ByteLiteralKeepsTheLowByte) {
 }
 
 TEST(LetLiterals, FoldedPrefixesGiveTheValue) {
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x = -2147483648 + ~0");
@@ -322,7 +322,7 @@ TEST(LetLiterals, FoldedPrefixesGiveTheValue) {
 }
 
 TEST(LetLiterals, StackOffsetsTakeNoPrefix) {
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x = -5");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "bench.hpp"
 
 namespace sxbench {
@@ -155,7 +155,7 @@ TEST(SxProgramPorts, PinSettingsReachThePortRegistersSX52) {
 TEST(SxProgramTasks, TheFirstTickComesAfterTheInterval) {
   for (int interval : {1, 100, 255, 256, 257, 300, 511, 512, 768, 1000, 65280, 65535}) {
     SCOPED_TRACE(interval);
-    vortel::testing::LineHarness h;
+    vortel::testing::StatementRig h;
     h.st.NoSourceComments = true;
     h.Lines({"DEVICE SX28, OSC4MHZ, TURBO", "FREQ 4_000_000"});
     h.st.Tasks.TasksDeclared = true;
