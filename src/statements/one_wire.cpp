@@ -106,6 +106,15 @@ void StoreByte(CompilerState& st, CodeSink& sink, bool restoreBefore, bool resto
 
 bool IsByteDestination(std::uint8_t kind) { return kind == kWordVar || kind == kByteVar || kind == kArray; }
 
+// A constant of word 4 as the byte it sends: as written when it is one (0 to 255, a "-" or "~"
+// applied by the assembler); otherwise its low byte, which is what a word sends too, since a
+// literal beyond a byte does not assemble.
+int LoadByteConstant(CompilerState& st, CodeSink& sink) {
+  const Operand& c = WordOperand(st, 4);
+  if (IsValueKnown(c) && c.OperandValue() >= 0 && c.OperandValue() <= 255) return LoadConstantParam(st, sink, 4, 1);
+  return LoadConstantLowByteParam(st, sink, 4, 1);
+}
+
 }  // namespace
 
 bool CompileOwResetStatement(CompilerState& st) {
@@ -212,7 +221,7 @@ bool CompileOwWrByteStatement(CompilerState& st) {
       LoadElementByte(st, sink, 4, 1, false, false);
       break;
     case kConstant:
-      sink.Line("  MOV __PARAM1,#" + WordText(st, 4));
+      LoadByteConstant(st, sink);
       break;
     default:
       ReportError(st, Err::kBitVariableExpected, 4);

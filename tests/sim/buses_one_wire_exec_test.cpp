@@ -114,7 +114,8 @@ void CheckSlots(const Setting& s, const OneWireSlave& slave, const std::vector<b
 
 TEST_P(SxOneWire, WriteByteSendsLeastSignificantBitFirst) {
   const Setting s = GetParam();
-  for (const char* value : {"$C5", "p", "pw", "arr(i)"}) {
+  // A constant beyond a byte sends its low byte, as a word does; a negative one its two's complement.
+  for (const char* value : {"$C5", "$12C5", "-59", "p", "pw", "arr(i)"}) {
     SCOPED_TRACE(value);
     Bench b = Bench::from_basic(OwProgram(s, std::string("  OWWRBYTE RA.2, ") + value + "\n"));
     auto slave = std::make_shared<OneWireSlave>(Pin::parse("RA.2"), PerUs(s), true);
