@@ -138,7 +138,8 @@ bool CompileShiftoutStatement(CompilerState& st) {
 
   const Operand& value = WordOperand(st, 8);
   const std::string& name = value.OperandText();
-  const std::string& text = WordText(st, 8);
+  // A constant's "-" or "~" goes into the expression the assembler computes.
+  const std::string text = WordPrefix(st, 8) + WordText(st, 8);
   switch (OperandKind(value)) {
     case kWordVar:
       sink.Line("  MOV __PARAM1," + name + (msbFirst ? "_MSB" : "_LSB"));

@@ -71,6 +71,9 @@ TEST_P(SxShift, ShiftoutSendsEveryCountInBothOrders) {
   }
   sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, $0ABC \\ 12\n", Bits(0xABC, 12, true)});
   sends.push_back({"  SHIFTOUT RA.0, RA.1, LSBFIRST, $1234 \\ 16\n", Bits(0x1234, 16, false)});
+  // A constant with a sign or a complement sends the value it stands for.
+  sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, -2 \\ 16\n", Bits(0xFFFE, 16, true)});
+  sends.push_back({"  SHIFTOUT RA.0, RA.1, LSBFIRST, ~$0F\n", Bits(0xF0, 8, false)});
   std::string code;
   std::vector<bool> expected;
   for (const Send& e : sends) {
@@ -182,6 +185,24 @@ TEST_P(SxShift, ElementsWithRunTimeIndex) {
   EXPECT_EQ(b.core().reg(arr + 3), 0);
   std::vector<bool> sent(dev->leading.begin() + 8, dev->leading.end());
   EXPECT_EQ(sent, Bits(0x5C, 8, false));
+}
+
+// A two-byte value whose first byte ends a bank window: on the small chips the second byte lies
+// in the upper half of the next bank ($3F, then $50), and both statements reach it there.
+TEST(SxShiftSpread, TwoBytesAcrossABankWindow) {
+  Bench b = Bench::from_basic(
+      "DEVICE SX28, OSCHS3\nFREQ 4_000_000\ntbl VAR BYTE(2) @ $3F\nPROGRAM Start\nStart:\n  LOW RA.1\nGo:\n"
+      "  SHIFTIN RA.0, RA.1, MSBPRE, tbl \\ 16\n  SHIFTOUT RA.0, RA.1, MSBFIRST, tbl \\ 16\nDone:\n  END\n");
+  auto dev = std::make_shared<ShiftPartner>(Pin::parse("RA.0"), Pin::parse("RA.1"), false, Bits(0xA55C, 16, true), true);
+  b.attach(dev, {"RA.0"});
+  b.run_until("Go");
+  b.core().set_reg(0x3F, 0);
+  b.core().set_reg(0x50, 0);
+  b.run_until("Done");
+  EXPECT_EQ(b.core().reg(0x3F), 0x5C);
+  EXPECT_EQ(b.core().reg(0x50), 0xA5);
+  std::vector<bool> sent(dev->leading.begin() + 16, dev->leading.end());
+  EXPECT_EQ(sent, Bits(0xA55C, 16, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SxShift,
