@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -203,6 +205,19 @@ TEST(SxShiftSpread, TwoBytesAcrossABankWindow) {
   EXPECT_EQ(b.core().reg(0x50), 0xA5);
   std::vector<bool> sent(dev->leading.begin() + 16, dev->leading.end());
   EXPECT_EQ(sent, Bits(0xA55C, 16, true));
+}
+
+// The golden programs of the buses assemble on their chips.
+TEST(SxBusFixtures, Assemble) {
+  for (const char* name : {"buses_shift_sx28.SRC", "buses_shift_sx52.SRC", "buses_one_wire_sx28.SRC",
+                           "buses_one_wire_sx48.SRC", "buses_i2c_sx28.SRC", "buses_i2c_sx52.SRC"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(std::string(VORTEL_FIXTURES) + "/" + name);
+    ASSERT_TRUE(in) << name;
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NO_THROW(Bench::from_source(text.str()));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, SxShift,
