@@ -260,6 +260,8 @@ constexpr std::int64_t kPwmPassCycles = 11;
 std::int64_t RoundsOf(std::int64_t k) { return k / 256 + 1; }
 std::int64_t FirstRoundOf(std::int64_t k) { return (k % 256 + 1) % 256; }
 
+void PwmLoop(LineCode& lc, const Operand& pin, std::int64_t k, bool tested, bool dutyLine);
+
 }  // namespace
 
 bool CompilePwmStatement(CompilerState& st) {
@@ -281,28 +283,30 @@ bool CompilePwmStatement(CompilerState& st) {
   }
   const Operand& pin = *lc.Op(2);
   PinDirectionPrologue(st, sink, pin, false);
+  // A duration of 0 drives nothing: a constant 0 leaves the loop out, a variable's 0 jumps
+  // over it (the milliseconds count down in a DJNZ, which would run 256 for 0).
+  bool tested = false;
+  bool none = false;
   switch (lc.Kind(6)) {
-    case kWordVar: lc.Line("  MOV __PARAM1," + lc.Text(6) + "_LSB"); break;
-    case kByteVar: lc.Line("  MOV __PARAM1," + lc.Text(6)); break;
-    case kArray: LoadElementByte(st, sink, 6, 1, false, true); break;
-    case kConstant: lc.Line("  MOV __PARAM1,#" + lc.Text(6)); break;
+    case kWordVar: lc.Line("  MOV __PARAM1," + lc.Text(6) + "_LSB"); tested = true; break;
+    case kByteVar: lc.Line("  MOV __PARAM1," + lc.Text(6)); tested = true; break;
+    case kArray: LoadElementByte(st, sink, 6, 1, false, true); tested = true; break;
+    case kConstant:
+      if (IsAssemblerExpression(*lc.Op(6))) {
+        lc.Line("  MOV __PARAM1,#" + lc.Text(6));
+        tested = true;
+      } else if (lc.Op(6)->OperandValue() % 256 == 0) {
+        none = true;
+      } else {
+        lc.Line("  MOV __PARAM1,#" + lc.Text(6));
+      }
+      break;
     default: lc.Error(Err::kByteParameterExpected, 6); break;
   }
   const std::uint8_t duty = lc.Kind(4);
-  if (duty == kArray) lc.PointAt(4);
-  lc.Line("  CLR __PARAM2");
-  lc.Line("  MOV __PARAM3,#" + IntText(RoundsOf(k)));
-  lc.Line("  MOV __PARAM4,#" + IntText(FirstRoundOf(k)));
-  switch (duty) {
-    case kConstant: lc.Line("  ADD __PARAM2,#" + lc.Text(4)); break;
-    case kByteVar: lc.Line("  ADD __PARAM2," + lc.Text(4)); break;
-    case kArray: lc.Line("  ADD __PARAM2,IND"); break;
-    default: lc.Error(Err::kByteParameterExpected, 4); break;
-  }
-  lc.Line("  MOVB " + pin.OperandText() + ",C");
-  lc.Line("  DJNZ __PARAM4,@$-6");
-  lc.Line("  DJNZ __PARAM3,@$-9");
-  lc.Line("  DJNZ __PARAM1,@$-16");
+  const bool dutyLine = duty == kConstant || duty == kByteVar || duty == kArray;
+  if (!dutyLine) lc.Error(Err::kByteParameterExpected, 4);
+  if (!none) PwmLoop(lc, pin, k, tested, dutyLine);
   // The pin back to an input, through the direction shadow the prologue read.
   const std::string letter(1, PortLetter(pin.OperandAddress()));
   if (st.IsBigDevice()) {
@@ -319,6 +323,34 @@ bool CompilePwmStatement(CompilerState& st) {
   lc.Restore();
   return true;
 }
+
+namespace {
+
+// The passes of every millisecond, __PARAM1 milliseconds; `tested` jumps over them for 0.
+void PwmLoop(LineCode& lc, const Operand& pin, std::int64_t k, bool tested, bool dutyLine) {
+  const std::uint8_t duty = lc.Kind(4);
+  if (duty == kArray) lc.PointAt(4);
+  if (tested) {
+    // CLR 1, the two counters 4, the duty 2, MOVB 4, the three DJNZ 9.
+    lc.Line("  TEST __PARAM1");
+    lc.Line("  JZ @$+" + IntText(3 + 1 + 4 + (dutyLine ? 2 : 0) + 4 + 9));
+  }
+  lc.Line("  CLR __PARAM2");
+  lc.Line("  MOV __PARAM3,#" + IntText(RoundsOf(k)));
+  lc.Line("  MOV __PARAM4,#" + IntText(FirstRoundOf(k)));
+  switch (duty) {
+    case kConstant: lc.Line("  ADD __PARAM2,#" + lc.Text(4)); break;
+    case kByteVar: lc.Line("  ADD __PARAM2," + lc.Text(4)); break;
+    case kArray: lc.Line("  ADD __PARAM2,IND"); break;
+    default: break;
+  }
+  lc.Line("  MOVB " + pin.OperandText() + ",C");
+  lc.Line("  DJNZ __PARAM4,@$-6");
+  lc.Line("  DJNZ __PARAM3,@$-9");
+  lc.Line("  DJNZ __PARAM1,@$-16");
+}
+
+}  // namespace
 
 // --- COUNT ----------------------------------------------------------------------------------------
 

@@ -212,6 +212,26 @@ TEST_P(SxPulses, PwmDrivesTheDutyForTheTime) {
   }
 }
 
+// A duration of 0 drives nothing and leaves the pin an input; 256 ms of a DJNZ from 0 would
+// exceed the run's limit.
+TEST_P(SxPulses, PwmOfZeroMillisecondsWaitsNothing) {
+  const std::int64_t freq = GetParam();
+  for (const Chip& chip : kChips) {
+    for (const char* statement : {"PWM RC.0, 128, x", "PWM RC.0, 128, 0", "PWM RC.0, arr(i), wd"}) {
+      SCOPED_TRACE(Trace(chip, freq, statement));
+      Bench b = Bench::from_basic(Program(chip, freq, statement));
+      b.run_until("Before");
+      b.set_byte("x", 0);
+      b.set_word("wd", 0x1200);
+      b.set_byte("i", 1);
+      const std::uint64_t start = b.cycles();
+      b.run_until("After", 200000);
+      EXPECT_LE(b.cycles() - start, 80u);
+      EXPECT_EQ(b.drive("RC.0"), Drive::Released);
+    }
+  }
+}
+
 // --- COUNT ------------------------------------------------------------------------------------------
 
 // A square wave of the period on the pin, from the cycle given on.
@@ -390,6 +410,36 @@ TEST(SxAnalogIn, BalancesTheInputAgainstTheOutput) {
         b.run_until("After");
         EXPECT_NEAR(ArrayByte(b, "arr", 2), 255 * level, 6);
       }
+    }
+  }
+}
+
+// A unit of more than about 328,000 cycles would take __PARAM2, the high byte of the count, as
+// the outer counter of its delay: a count of 257 units shows whether that byte survives.
+TEST(SxPulsesLongUnits, KeepTheHighByteOfTheCount) {
+  const std::int64_t freq = 50000000;
+  const double unitUs = 6600;  // 330,000 cycles
+  for (const Chip& chip : kChips) {
+    {
+      SCOPED_TRACE(Trace(chip, freq, "PULSOUT RA.1, tbl, 660"));
+      Bench b = Bench::from_basic(Program(chip, freq, "PULSOUT RA.1, tbl, 660"));
+      b.run_until("Before");
+      SetArrayByte(b, "tbl", 0, 1);
+      SetArrayByte(b, "tbl", 1, 1);
+      const double asked = 257 * unitUs * CyclesPerUs(freq);
+      b.run_until("After", static_cast<std::uint64_t>(asked * 1.01));
+      const std::vector<Pulse> high = b.log().pulses(b.pin("RA.1"), Drive::High);
+      ASSERT_EQ(high.size(), 1u);
+      EXPECT_NEAR(static_cast<double>(high[0].cycles), asked, asked * 0.01);
+    }
+    {
+      SCOPED_TRACE(Trace(chip, freq, "RCTIME RB.0, 1, tbl, 3300"));
+      Bench b = Bench::from_basic(Program(chip, freq, "RCTIME RB.0, 1, tbl, 3300"));
+      b.run_until("Before");
+      const std::uint64_t t = b.cycles();
+      b.set_input("RB.0", true, {{t + Cycles(freq, 257.5 * unitUs), false}});
+      b.run_until("After", Cycles(freq, 259 * unitUs));
+      EXPECT_NEAR(Result(b, "tbl"), 257, 1);
     }
   }
 }
