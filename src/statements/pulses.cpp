@@ -38,10 +38,11 @@ bool CheckPin(LineCode& lc) {
   return true;
 }
 
-// A resolution word: a constant taken modulo 65536; error 4 and 1 for anything else.
+// A resolution word: a constant taken modulo 65536; error 4 and 1 for anything else (also for
+// a constant only the assembler computes: the delays are worked out from it here).
 std::int64_t Resolution(LineCode& lc, int i) {
   if (lc.Count() < i) return 1;
-  if (lc.Kind(i) != kConstant) {
+  if (lc.Kind(i) != kConstant || IsAssemblerExpression(*lc.Op(i))) {
     lc.Error(Err::kConstantExpected, i);
     return 1;
   }

@@ -33,7 +33,9 @@ bool CompileRctimeStatement(CompilerState& st) {
   }
   std::int64_t r = 1;
   if (lc.Count() == 8) {
-    if (lc.Kind(8) != kConstant) {
+    // The unit delay is worked out from the value: a constant only the assembler computes
+    // cannot give it.
+    if (lc.Kind(8) != kConstant || IsAssemblerExpression(*lc.Op(8))) {
       lc.Error(Err::kByteParameterExpected, 8);
       return false;
     }
