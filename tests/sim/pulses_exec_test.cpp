@@ -444,6 +444,37 @@ TEST(SxPulsesLongUnits, KeepTheHighByteOfTheCount) {
   }
 }
 
+// A count that only the assembler computes (a CON of an expression) is counted at run time.
+TEST(SxPulsesExpressions, CountedAtRunTime) {
+  const std::int64_t freq = 4000000;
+  for (const Chip& chip : kChips) {
+    {
+      SCOPED_TRACE(std::string(chip.name) + ": PULSOUT RA.1, K with K CON 25*2");
+      std::string text = Program(chip, freq, "PULSOUT RA.1, K");
+      text.insert(text.find("PROGRAM"), "K CON 25*2\n");
+      Bench b = Bench::from_basic(text);
+      b.run_to_end();
+      const std::vector<Pulse> high = b.log().pulses(b.pin("RA.1"), Drive::High);
+      ASSERT_EQ(high.size(), 1u);
+      EXPECT_NEAR(static_cast<double>(high[0].cycles), 2000, 20 + 2 + 11);
+    }
+    for (const char* definition : {"K CON 128*2\n", "K CON 0*1\n", "K CON 3*100+1\n"}) {
+      SCOPED_TRACE(std::string(chip.name) + ": COUNT RB.2, K, cnt with " + definition);
+      std::string text = Program(chip, freq, "COUNT RB.2, K, cnt");
+      text.insert(text.find("PROGRAM"), definition);
+      Bench b = Bench::from_basic(text);
+      b.run_until("Before");
+      b.set_input("RB.2", false);
+      const std::uint64_t start = b.cycles();
+      b.run_until("After", 2000000);
+      const double ms = std::string(definition).find("128") != std::string::npos ? 256
+                        : std::string(definition).find("0*1") != std::string::npos ? 0 : 301;
+      const double asked = ms * 1000 * CyclesPerUs(freq);
+      EXPECT_NEAR(static_cast<double>(b.cycles() - start), asked, ms == 0 ? 60 : asked * 0.01);
+    }
+  }
+}
+
 // The golden fixtures of every form assemble on the bench.
 TEST(SxPulsesFixtures, Assemble) {
   for (const char* name : {"pulses_sx28", "pulses_sx52"}) {
