@@ -192,6 +192,8 @@ void ExpectPwm(const Chip& chip, std::int64_t freq, const char* statement, doubl
   Bench b = Bench::from_basic(Program(chip, freq, statement));
   b.run_until("Before");
   b.set_byte("x", 10);
+  b.set_byte("i", 1);
+  SetArrayByte(b, "arr", 1, 192);
   const std::uint64_t start = b.cycles();
   b.run_until("After", Cycles(freq, ms * 1000) * 2 + 10000);
   const double asked = ms * 1000 * CyclesPerUs(freq);
@@ -209,6 +211,7 @@ TEST_P(SxPulses, PwmDrivesTheDutyForTheTime) {
     ExpectPwm(chip, GetParam(), "PWM RC.0, 128, 10", 10, 0.5);
     ExpectPwm(chip, GetParam(), "PWM RC.0, 64, x", 10, 0.25);
     ExpectPwm(chip, GetParam(), "PWM RC.0, 0, 2", 2, 0.0);
+    ExpectPwm(chip, GetParam(), "PWM RC.0, arr(i), x", 10, 0.75);
   }
 }
 
