@@ -188,6 +188,9 @@ std::string RenderBranch(const Stmt& s);
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before, the statement, the variable written, "B" or "W", the value written.
+void EvalPulses(Env& e, const Stmt& s);
+std::string RenderPulses(const Stmt& s);
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
 // words: the keyword and its operands; SHIFTOUT and SHIFTIN carry their bit count and speed
