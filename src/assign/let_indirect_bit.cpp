@@ -1,0 +1,245 @@
+// The indirect-bit group: the bit group's forms for a destination reached through FSR, a bit of
+// an array element or of a local byte. FSR is pointed at x's byte, the bit is written as
+// "IND." + its number, and every accepted form ends with the bank restore.
+#include <string>
+
+#include "assign/assign_common.hpp"
+#include "assign/let.hpp"
+#include "assign/let_bit_parts.hpp"
+#include "core/bank.hpp"
+#include "core/loaders.hpp"
+#include "core/text.hpp"
+
+namespace vortel {
+
+namespace {
+
+using bit_group::BitSource;
+
+std::string IndBit(const CompilerState& st) { return "IND." + LetWord(st, 2).OperandBitText(); }
+
+// FSR to x's byte. restoreBefore: FSR was moved since the line began (or a routine ran), so the
+// current bank is selected again before x's index is read.
+void PointAtX(CompilerState& st, CodeSink& sink, bool restoreBefore) {
+  LoadElementByte(st, sink, 2, 0, restoreBefore, false);
+}
+
+// x := (__PARAM1 is not 0), then the bank restore.
+void StoreTruthOfParam1(CompilerState& st, CodeSink& sink, bool restoreBefore) {
+  PointAtX(st, sink, restoreBefore);
+  sink.Line("  TEST __PARAM1");
+  sink.Line("  MOVB " + IndBit(st) + ",/Z");
+  RestoreBank(st, sink);
+  st.StatementHandled = true;
+}
+
+int CompileIndirectBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+  int words = 0;
+  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
+  const int start = sink.Words();
+  // The routine may leave another bank selected.
+  StoreTruthOfParam1(st, sink, true);
+  return words + sink.Words() - start;
+}
+
+// Whether two bits reached through FSR are the same bit of the same byte: the same element
+// text, index operand and bit number.
+bool SameIndirectBit(const Operand& a, const Operand& b) {
+  return a.OperandText() == b.OperandText() && a.OperandByteText() == b.OperandByteText() &&
+         ArrayIndexOperand(a) == ArrayIndexOperand(b) && a.BitNumber() == b.BitNumber() &&
+         a.OperandIsLocal() == b.OperandIsLocal();
+}
+
+void CopyBitVariable(CompilerState& st, CodeSink& sink, const Operand& a, const std::string& prefix) {
+  const std::string x = IndBit(st);
+  const std::string inv = prefix == "~" ? "/" : "";
+  if (a.OperandAddress() < 0x10) {
+    // A global register, reachable whatever FSR selects. STATUS is kept first: x's address code
+    // changes its flags.
+    std::string bit = a.OperandText();
+    if (bit_group::IsStatusBit(a) && prefix != "-") {
+      sink.Line("  MOV W,STATUS");
+      sink.Line(std::string("  MOV ") + bit_group::kStatusHolder + ",W");
+      bit = std::string(bit_group::kStatusHolder) + "." + a.OperandBitText();
+    }
+    PointAtX(st, sink, false);
+    if (prefix == "-") {
+      ReportErrorText(st, Err::kInvalidUnaryOperator, "-");
+    } else {
+      sink.Line("  MOVB " + x + "," + inv + bit);
+    }
+    RestoreBank(st, sink);
+    return;
+  }
+  // A banked register: x's byte is fetched, changed while the bank is selected, and put back.
+  const std::string n = LetWord(st, 2).OperandBitText();
+  PointAtX(st, sink, false);
+  sink.Line("  MOV __PARAM2,IND");
+  sink.Line("  MOV __PARAM1,FSR");
+  RestoreBank(st, sink);
+  if (prefix == "-") {
+    ReportErrorText(st, Err::kInvalidUnaryOperator, "-");
+  } else {
+    sink.Line("  MOVB __PARAM2." + n + "," + inv + a.OperandText());
+  }
+  sink.Line("  MOV FSR,__PARAM1");
+  sink.Line("  MOV IND,__PARAM2");
+  RestoreBank(st, sink);
+}
+
+int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
+  const int start = sink.Words();
+  if (st.ParamCount != 4 || LetWordText(st, 3) != "=") {
+    ReportError(st, Err::kInvalidParameterCount, 0);
+    return 0;
+  }
+  const Operand& xo = LetWord(st, 2);
+  const Operand& a = LetWord(st, 4);
+  const std::string& t = a.OperandText();
+  const std::string& prefix = LetWordPrefix(st, 4);
+  const std::string x = IndBit(st);
+  switch (OperandKind(a)) {
+    case kConstant:
+      PointAtX(st, sink, false);
+      if (prefix == "-") {
+        sink.Line("  SETB " + x);
+      } else if (IsAssemblerExpression(a)) {
+        // Only the assembler knows whether the value is 0: the test is made at run time.
+        bit_group::ConstantTestIntoZ(sink, t);
+        sink.Line("  MOVB " + x + (prefix == "~" ? ",Z" : ",/Z"));
+      } else {
+        const bool set = (a.OperandAddress() != 0) != (prefix == "~");
+        sink.Line((set ? "  SETB " : "  CLRB ") + x);
+      }
+      RestoreBank(st, sink);
+      break;
+    case kBitVar:
+      CopyBitVariable(st, sink, a, prefix);
+      break;
+    case kArrayBit:
+      if (prefix == "~" && SameIndirectBit(a, xo)) {
+        PointAtX(st, sink, false);
+        sink.Line("  XOR IND,#" + bit_group::BitMask(xo.BitNumber()));
+        RestoreBank(st, sink);
+        break;
+      }
+      // a's byte into __PARAM2 (the loader complements it for "~"), then x's.
+      LoadElementByte(st, sink, 4, 2, false, false);
+      PointAtX(st, sink, true);
+      if (prefix == "-") {
+        ReportErrorText(st, Err::kInvalidUnaryOperator, "-");
+      } else {
+        sink.Line("  MOVB " + x + ",__PARAM2." + a.OperandBitText());
+      }
+      RestoreBank(st, sink);
+      break;
+    case kByteVar:
+      // The bit becomes 1 when the value is not 0; the loader applies "~" and "-".
+      if (IsWText(t)) {
+        if (!prefix.empty()) sink.Line("  NOT W");
+        sink.Line("  MOV __PARAM1,W");
+      } else {
+        LoadByteVarToParam(st, sink, 4, 1);
+      }
+      StoreTruthOfParam1(st, sink, false);
+      return sink.Words() - start;
+    case kWordVar:
+      sink.Line("  MOV W," + t + "_LSB");
+      if (prefix == "~") {
+        // ~a is 0 only when both bytes are $FF.
+        sink.Line("  AND W," + t + "_MSB");
+        sink.Line("  NOT W");
+      } else {
+        sink.Line("  OR W," + t + "_MSB");
+      }
+      sink.Line("  MOV __PARAM1,W");
+      StoreTruthOfParam1(st, sink, false);
+      return sink.Words() - start;
+    case kArray:
+      LoadElementByte(st, sink, 4, 1, false, true);
+      StoreTruthOfParam1(st, sink, false);
+      return sink.Words() - start;
+    default:
+      ReportError(st, Err::kByteParameterExpected, 4);
+      return sink.Words() - start;
+  }
+  st.StatementHandled = true;
+  return sink.Words() - start;
+}
+
+// The result is formed in bit 0 of __PARAM1 and then stored into x.
+int CompileIndirectBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
+  const int start = sink.Words();
+  BitSource a, b;
+  if (!bit_group::ReadBitSources(st, sink, nullptr, 2, a, b)) return sink.Words() - start;
+  switch (op) {
+    case LetOperator::kAnd:
+      sink.Line("  SETB __PARAM1.0");
+      sink.Line(bit_group::SkipIfClear(a));
+      sink.Line("  CLRB __PARAM1.0");
+      sink.Line(bit_group::SkipIfClear(b));
+      sink.Line("  CLRB __PARAM1.0");
+      break;
+    case LetOperator::kOr:
+      sink.Line("  CLRB __PARAM1.0");
+      sink.Line(bit_group::SkipIfSet(a));
+      sink.Line("  SETB __PARAM1.0");
+      sink.Line(bit_group::SkipIfSet(b));
+      sink.Line("  SETB __PARAM1.0");
+      break;
+    default:
+      sink.Line("  MOVB __PARAM1.0," + std::string(a.inverted ? "/" : "") + a.test);
+      sink.Line("  MOV W,#0");
+      sink.Line(bit_group::SkipIfSet(b));
+      sink.Line("  MOV W,#1");
+      sink.Line("  XOR __PARAM1,W");
+      break;
+  }
+  StoreElement(st, sink, 2, 0, false, false);
+  sink.Line("  MOVB " + IndBit(st) + ",__PARAM1.0");
+  RestoreBank(st, sink);
+  st.StatementHandled = true;
+  return sink.Words() - start;
+}
+
+int CompileIndirectBitAnd(CompilerState& st, CodeSink& sink) {
+  return CompileIndirectBitOperator(st, sink, LetOperator::kAnd);
+}
+int CompileIndirectBitOr(CompilerState& st, CodeSink& sink) {
+  return CompileIndirectBitOperator(st, sink, LetOperator::kOr);
+}
+int CompileIndirectBitXor(CompilerState& st, CodeSink& sink) {
+  return CompileIndirectBitOperator(st, sink, LetOperator::kXor);
+}
+
+bool IndirectPrefixApplied(const CompilerState& /*st*/, int /*word*/) { return true; }
+
+constexpr LetOperatorRow kIndirectBitOperators[] = {
+    {LetOperator::kAnd, CompileIndirectBitAnd},
+    {LetOperator::kOr, CompileIndirectBitOr},
+    {LetOperator::kXor, CompileIndirectBitXor},
+};
+
+constexpr LetGroup kIndirectBitGroup{
+    .call = CompileIndirectBitFuncCall,
+    .copy = CompileIndirectBitCopy,
+    .hasUnaryForm = false,
+    .absForm = nullptr,
+    .sgnForm = nullptr,
+    .copyNeedsEquals = true,
+    .operators = kIndirectBitOperators,
+    .commutative = OperatorSet(LetOperator::kAnd, LetOperator::kOr, LetOperator::kXor),
+    .exchange = LetExchange::kHigherKindSecond,
+    .refusePrefixOnFirst = true,
+    .copyFirst = false,
+    .finalError = LetFinalError::kAfterOperatorForm,
+    .prefixApplied = IndirectPrefixApplied,
+    .tail = nullptr,
+    .tailAfterEveryForm = false,
+};
+
+}  // namespace
+
+void CompileLetIndirectBit(CompilerState& st) { CompileLetGroup(st, kIndirectBitGroup); }
+
+}  // namespace vortel
