@@ -44,7 +44,8 @@ int ConstantTestIntoZ(CodeSink& sink, const std::string& text) {
 std::string SkipIfClear(const BitSource& s) { return (s.inverted ? "  SNB " : "  SB ") + s.test; }
 std::string SkipIfSet(const BitSource& s) { return (s.inverted ? "  SB " : "  SNB ") + s.test; }
 
-bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a, BitSource& b) {
+bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a, BitSource& b,
+                    const std::string& before) {
   const Operand& ao = LetWord(st, 4);
   const Operand& bo = LetWord(st, 6);
   auto isBit = [](std::uint8_t k) { return k == kBitVar || k == kArrayBit; };
@@ -64,6 +65,7 @@ bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int fir
       return false;
     }
   }
+  if (!before.empty()) sink.Line(before);
   a.kind = OperandKind(ao);
   b.kind = OperandKind(bo);
   a.inverted = LetWordPrefix(st, 4) == "~";
@@ -72,7 +74,8 @@ bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int fir
   // STATUS is kept before the first load, whose address code and bank restore change its flags.
   bool statusKept = false;
   auto direct = [&](BitSource& s, const Operand& o) {
-    s.isX = x != nullptr && SameBit(o, *x);
+    // A flag of STATUS that is x itself is read from the kept copy, not in place.
+    s.isX = x != nullptr && SameBit(o, *x) && !(loads && IsStatusBit(o));
     if (loads && IsStatusBit(o)) {
       if (!statusKept) {
         sink.Line("  MOV W,STATUS");

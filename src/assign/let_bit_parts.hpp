@@ -52,6 +52,8 @@ std::string SkipIfSet(const BitSource& s);
 // load would change it, and loads the bytes of the bits reached through FSR, unchanged, into
 // __PARAM(first) and the next register. Returns false after a report; nothing is emitted then.
 // A refused prefix marks the line handled, so that no report of the operator follows.
-bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a, BitSource& b);
+// `before`, when not empty, is the first line once the operands are accepted.
+bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a, BitSource& b,
+                    const std::string& before = std::string());
 
 }  // namespace vortel::bit_group

@@ -18,15 +18,33 @@ using bit_group::BitSource;
 
 std::string IndBit(const CompilerState& st) { return "IND." + LetWord(st, 2).OperandBitText(); }
 
+// Where x's index is W, a form that goes through W before it points FSR at x keeps the index
+// here first.
+constexpr const char* kIndexHolder = "__PARAM5";
+
+bool IndexedByW(const CompilerState& st) {
+  const Operand* index = ArrayIndexOperand(LetWord(st, 2));
+  return index != nullptr && OperandKind(*index) == kByteVar && IsWText(index->OperandText());
+}
+
+// Keeps an index held in W before the form's first line changes W; returns whether it did.
+bool KeepWIndex(const CompilerState& st, CodeSink& sink) {
+  if (!IndexedByW(st)) return false;
+  sink.Line(std::string("  MOV ") + kIndexHolder + ",W");
+  return true;
+}
+
 // FSR to x's byte. restoreBefore: FSR was moved since the line began (or a routine ran), so the
-// current bank is selected again before x's index is read.
-void PointAtX(CompilerState& st, CodeSink& sink, bool restoreBefore) {
+// current bank is selected again before x's index is read; wKept: the index waits in
+// kIndexHolder.
+void PointAtX(CompilerState& st, CodeSink& sink, bool restoreBefore, bool wKept = false) {
+  if (wKept) sink.Line(std::string("  MOV W,") + kIndexHolder);
   LoadElementByte(st, sink, 2, 0, restoreBefore, false);
 }
 
 // x := (__PARAM1 is not 0), then the bank restore.
-void StoreTruthOfParam1(CompilerState& st, CodeSink& sink, bool restoreBefore) {
-  PointAtX(st, sink, restoreBefore);
+void StoreTruthOfParam1(CompilerState& st, CodeSink& sink, bool restoreBefore, bool wKept = false) {
+  PointAtX(st, sink, restoreBefore, wKept);
   sink.Line("  TEST __PARAM1");
   sink.Line("  MOVB " + IndBit(st) + ",/Z");
   RestoreBank(st, sink);
@@ -57,12 +75,14 @@ void CopyBitVariable(CompilerState& st, CodeSink& sink, const Operand& a, const 
     // A global register, reachable whatever FSR selects. STATUS is kept first: x's address code
     // changes its flags.
     std::string bit = a.OperandText();
+    bool wKept = false;
     if (bit_group::IsStatusBit(a) && prefix != "-") {
+      wKept = KeepWIndex(st, sink);
       sink.Line("  MOV W,STATUS");
       sink.Line(std::string("  MOV ") + bit_group::kStatusHolder + ",W");
       bit = std::string(bit_group::kStatusHolder) + "." + a.OperandBitText();
     }
-    PointAtX(st, sink, false);
+    PointAtX(st, sink, false, wKept);
     if (prefix == "-") {
       ReportErrorText(st, Err::kInvalidUnaryOperator, "-");
     } else {
@@ -124,8 +144,11 @@ int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
         break;
       }
       // a's byte into __PARAM2 (the loader complements it for "~"), then x's.
-      LoadElementByte(st, sink, 4, 2, false, false);
-      PointAtX(st, sink, true);
+      {
+        const bool wKept = KeepWIndex(st, sink);
+        LoadElementByte(st, sink, 4, 2, false, false);
+        PointAtX(st, sink, true, wKept);
+      }
       if (prefix == "-") {
         ReportErrorText(st, Err::kInvalidUnaryOperator, "-");
       } else {
@@ -133,17 +156,21 @@ int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
       }
       RestoreBank(st, sink);
       break;
-    case kByteVar:
+    case kByteVar: {
       // The bit becomes 1 when the value is not 0; the loader applies "~" and "-".
+      const bool wKept = KeepWIndex(st, sink);
       if (IsWText(t)) {
-        if (!prefix.empty()) sink.Line("  NOT W");
+        // -W is 0 exactly when W is.
+        if (prefix == "~") sink.Line("  NOT W");
         sink.Line("  MOV __PARAM1,W");
       } else {
         LoadByteVarToParam(st, sink, 4, 1);
       }
-      StoreTruthOfParam1(st, sink, false);
+      StoreTruthOfParam1(st, sink, false, wKept);
       return sink.Words() - start;
-    case kWordVar:
+    }
+    case kWordVar: {
+      const bool wKept = KeepWIndex(st, sink);
       sink.Line("  MOV W," + t + "_LSB");
       if (prefix == "~") {
         // ~a is 0 only when both bytes are $FF.
@@ -153,12 +180,15 @@ int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
         sink.Line("  OR W," + t + "_MSB");
       }
       sink.Line("  MOV __PARAM1,W");
-      StoreTruthOfParam1(st, sink, false);
+      StoreTruthOfParam1(st, sink, false, wKept);
       return sink.Words() - start;
-    case kArray:
+    }
+    case kArray: {
+      const bool wKept = KeepWIndex(st, sink);
       LoadElementByte(st, sink, 4, 1, false, true);
-      StoreTruthOfParam1(st, sink, false);
+      StoreTruthOfParam1(st, sink, false, wKept);
       return sink.Words() - start;
+    }
     default:
       ReportError(st, Err::kByteParameterExpected, 4);
       return sink.Words() - start;
@@ -171,7 +201,10 @@ int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
 int CompileIndirectBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
   const int start = sink.Words();
   BitSource a, b;
-  if (!bit_group::ReadBitSources(st, sink, nullptr, 2, a, b)) return sink.Words() - start;
+  const bool wKept = IndexedByW(st);
+  const std::string keep = std::string("  MOV ") + kIndexHolder + ",W";
+  if (!bit_group::ReadBitSources(st, sink, nullptr, 2, a, b, wKept ? keep : std::string()))
+    return sink.Words() - start;
   switch (op) {
     case LetOperator::kAnd:
       sink.Line("  SETB __PARAM1.0");
@@ -195,6 +228,7 @@ int CompileIndirectBitOperator(CompilerState& st, CodeSink& sink, LetOperator op
       sink.Line("  XOR __PARAM1,W");
       break;
   }
+  if (wKept) sink.Line(std::string("  MOV W,") + kIndexHolder);
   StoreElement(st, sink, 2, 0, false, false);
   sink.Line("  MOVB " + IndBit(st) + ",__PARAM1.0");
   RestoreBank(st, sink);

@@ -27,11 +27,12 @@ std::string Header(const Chip& chip) {
 }
 
 // The arrays come first, so that on the SX28 they fill a bank window of their own and the
-// scalars after them lie in another.
+// scalars after them lie in another. On the SX28 fa lies among the global registers and hb in
+// the bank window; on the SX52 both are banked.
 const char* kDecls =
     "arr VAR BYTE(4)\nbrr VAR BYTE(4)\ncrr VAR BYTE(4)\n"
     "flags VAR BYTE\nfa VAR BIT\nfb VAR BIT\nfc VAR BIT\ndst VAR BIT\ncnt VAR BYTE\nws VAR WORD\n"
-    "ia VAR BYTE\nib VAR BYTE\nix VAR BYTE\nsel VAR BYTE\nK0 CON 5-5\nK1 CON 2*128\n";
+    "ia VAR BYTE\nib VAR BYTE\nix VAR BYTE\nsel VAR BYTE\nK0 CON 5-5\nK1 CON 2*128\nhold VAR BYTE\nhb VAR hold.4\n";
 
 // An operand of the operators: its text and how a test gives it the value v.
 struct BitOperand {
@@ -303,19 +304,21 @@ TEST(SxLetBit, Copies) {
   }
 }
 
-// W is no register the chip can test: the copy from W keeps W and gives its truth.
+// W is no register the chip can test: the copy from W gives its truth (-W is 0 exactly when W is).
 TEST(SxLetBit, CopyFromW) {
   for (const Chip& chip : kChips) {
     for (const BitDest& d : kDests) {
       const std::string s = std::string(d.text) + " = W";
       const std::string t = std::string(d.text) + " = ~W";
       SCOPED_TRACE(std::string(chip.name) + ": " + s);
-      Bench b = BuildCases(chip, {"W = cnt\n  " + s, "W = cnt\n  " + t});
+      const std::string u = std::string(d.text) + " = -W";
+      Bench b = BuildCases(chip, {"W = cnt\n  " + s, "W = cnt\n  " + t, "W = cnt\n  " + u});
       for (int v : {0, 1, 7, 128, 255}) {
         for (int old = 0; old < 2; ++old) {
           auto set = [&](Bench& bb) { bb.set_byte("cnt", static_cast<uint8_t>(v)); };
           EXPECT_EQ(RunCase(b, 0, d, old != 0, set), v != 0) << s << " with W " << v;
           EXPECT_EQ(RunCase(b, 1, d, old != 0, set), v != 255) << t << " with W " << v;
+          EXPECT_EQ(RunCase(b, 2, d, old != 0, set), v != 0) << u << " with W " << v;
         }
       }
     }
@@ -334,6 +337,11 @@ TEST(SxLetBit, StatusFlagBesideAnElementBit) {
       }
       statements.push_back("C = fc\n  " + std::string(d.text) + " = C");
       statements.push_back("Z = fc\n  " + std::string(d.text) + " = ~Z");
+      // C itself is x, beside an element bit.
+      statements.push_back("C = fc\n  C = C AND arr(ia).3\n  " + std::string(d.text) + " = C");
+      statements.push_back("C = fc\n  C = arr(ia).3 OR C\n  " + std::string(d.text) + " = C");
+      statements.push_back("C = fc\n  C = C XOR arr(ia).3\n  " + std::string(d.text) + " = C");
+      statements.push_back("C = fc\n  C = arr(ia).3 AND ~C\n  " + std::string(d.text) + " = C");
       SCOPED_TRACE(std::string(chip.name) + ": " + d.text);
       Bench b = BuildCases(chip, statements);
       const char* ops[] = {"AND", "AND", "OR", "OR", "XOR", "XOR"};
@@ -345,6 +353,10 @@ TEST(SxLetBit, StatusFlagBesideAnElementBit) {
               SetElement(bb, "arr", 2, 3, e != 0);
             });
             bool want = k < 6 ? Apply(ops[k], f != 0, e != 0) : (k == 6 ? f != 0 : f == 0);
+            if (k == 8) want = f != 0 && e != 0;
+            if (k == 9) want = f != 0 || e != 0;
+            if (k == 10) want = (f != 0) != (e != 0);
+            if (k == 11) want = f == 0 && e != 0;
             EXPECT_EQ(got, want) << statements[k] << " with flag " << f << ", element bit " << e;
           }
         }
@@ -380,6 +392,91 @@ TEST(SxLetBit, ElementBitToggleOnlyForTheSameBit) {
     EXPECT_EQ(run(2, 0x08, 0x00), (std::pair<int, int>(0x08, 0x00)));
     EXPECT_EQ(run(2, 0x00, 0x00), (std::pair<int, int>(0x08, 0x00)));
     EXPECT_EQ(run(3, 0xFF, 0x00).first, 0xF7);
+  }
+}
+
+// A banked bit into a bit reached through FSR: x's byte is fetched, changed while the bank is
+// selected and put back; the other forms read it after the bank restore.
+TEST(SxLetBit, BankedBitSources) {
+  struct Case {
+    const char* rhs;
+    std::function<bool(bool h, bool e)> want;
+  };
+  const Case cases[] = {
+      {"hb", [](bool h, bool) { return h; }},
+      {"~hb", [](bool h, bool) { return !h; }},
+      {"hb AND arr(ia).3", [](bool h, bool e) { return h && e; }},
+      {"arr(ia).3 OR ~hb", [](bool h, bool e) { return !h || e; }},
+      {"hb XOR arr(2).3", [](bool h, bool e) { return h != e; }},
+  };
+  for (const Chip& chip : kChips) {
+    for (const BitDest& d : kDests) {
+      std::vector<std::string> statements;
+      for (const Case& c : cases) statements.push_back(std::string(d.text) + " = " + c.rhs);
+      SCOPED_TRACE(std::string(chip.name) + ": " + d.text);
+      Bench b = BuildCases(chip, statements);
+      ASSERT_GE(b.program().find("hb")->value, 0x10);
+      for (size_t k = 0; k < statements.size(); ++k) {
+        for (int h = 0; h < 2; ++h) {
+          for (int e = 0; e < 2; ++e) {
+            for (int old = 0; old < 2; ++old) {
+              const bool got = RunCase(b, static_cast<int>(k), d, old != 0, [&](Bench& bb) {
+                bb.set_bit("hb", h != 0);
+                SetElement(bb, "arr", 2, 3, e != 0);
+              });
+              EXPECT_EQ(got, cases[k].want(h != 0, e != 0)) << statements[k] << " with " << h << ", " << e;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// An element bit indexed by W: every form that goes through W before it points FSR at x keeps
+// the index first.
+TEST(SxLetBit, DestinationIndexedByW) {
+  struct Case {
+    const char* rhs;
+    std::function<bool(bool f)> want;
+  };
+  const Case cases[] = {
+      {"arr(ia).3", [](bool f) { return f; }},
+      {"~arr(2).3", [](bool f) { return !f; }},
+      {"fa AND arr(ia).3", [](bool f) { return f; }},
+      {"fa XOR ~fb", [](bool f) { return !f; }},
+      {"fa OR fb", [](bool f) { return f; }},
+      {"cnt", [](bool f) { return f; }},
+      {"~ws", [](bool f) { return f; }},
+      {"arr(ia)", [](bool f) { return f; }},
+      {"fa", [](bool f) { return f; }},
+      {"hb", [](bool f) { return f; }},
+      {"1", [](bool) { return true; }},
+  };
+  const BitDest d{"crr(W).6", "crr", 3, 6};
+  for (const Chip& chip : kChips) {
+    std::vector<std::string> statements;
+    for (const Case& c : cases) statements.push_back("C = fa\n  W = ix\n  crr(W).6 = " + std::string(c.rhs));
+    statements.push_back("C = fa\n  W = ix\n  crr(W).6 = C");
+    SCOPED_TRACE(chip.name);
+    Bench b = BuildCases(chip, statements);
+    for (size_t k = 0; k < statements.size(); ++k) {
+      for (int f = 0; f < 2; ++f) {
+        for (int old = 0; old < 2; ++old) {
+          const bool got = RunCase(b, static_cast<int>(k), d, old != 0, [&](Bench& bb) {
+            bb.set_bit("fa", f != 0);
+            bb.set_bit("fb", false);
+            bb.set_bit("hb", f != 0);
+            bb.set_byte("cnt", static_cast<uint8_t>(f ? 200 : 0));
+            bb.set_word("ws", static_cast<uint16_t>(f ? 0x00FF : 0xFFFF));
+            SetElement(bb, "arr", 2, 3, f != 0);
+            if (!f) bb.core().set_reg(bb.program().find("arr")->value + 2, 0);
+          });
+          const bool want = k < std::size(cases) ? cases[k].want(f != 0) : f != 0;
+          EXPECT_EQ(got, want) << statements[k] << " with " << f << ", old " << old;
+        }
+      }
+    }
   }
 }
 
