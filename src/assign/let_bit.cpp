@@ -44,25 +44,24 @@ int ConstantTestIntoZ(CodeSink& sink, const std::string& text) {
 std::string SkipIfClear(const BitSource& s) { return (s.inverted ? "  SNB " : "  SB ") + s.test; }
 std::string SkipIfSet(const BitSource& s) { return (s.inverted ? "  SB " : "  SNB ") + s.test; }
 
-bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a, BitSource& b,
-                    const std::string& before) {
+SourcesRead ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a,
+                           BitSource& b, const std::string& before) {
   const Operand& ao = LetWord(st, 4);
   const Operand& bo = LetWord(st, 6);
   auto isBit = [](std::uint8_t k) { return k == kBitVar || k == kArrayBit; };
   if (!isBit(OperandKind(ao))) {
     ReportError(st, Err::kInvalidParameter, 4);
-    return false;
+    return SourcesRead::kRefused;
   }
   if (!isBit(OperandKind(bo))) {
     ReportError(st, Err::kInvalidParameter, 6);
-    return false;
+    return SourcesRead::kRefused;
   }
   for (int i : {4, 6}) {
     const std::string& p = LetWordPrefix(st, i);
     if (!p.empty() && p != "~") {
       ReportError(st, Err::kInvalidUnaryOperator, i);
-      st.StatementHandled = true;  // the prefix is the line's one fault
-      return false;
+      return SourcesRead::kRefusedTaken;  // the prefix is the line's one fault
     }
   }
   if (!before.empty()) sink.Line(before);
@@ -99,7 +98,7 @@ bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int fir
     s.test = "__PARAM" + IntText(r) + "." + o.OperandBitText();
     ++r;
   }
-  return true;
+  return SourcesRead::kRead;
 }
 
 }  // namespace bit_group
@@ -122,21 +121,18 @@ BitX ReadX(const CompilerState& st) {
 // x := ~x: its byte exclusive-ored with its mask.
 void Toggle(CodeSink& sink, const BitX& x) { sink.Line("  XOR " + x.byte + ",#" + x.mask); }
 
-int CompileBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+bool CompileBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
-  const int start = sink.Words();
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   sink.Line("  TEST __PARAM1");
   sink.Line("  MOVB " + LetWord(st, 2).OperandText() + ",/Z");
-  st.StatementHandled = true;
-  return words + sink.Words() - start;
+  return true;
 }
 
-int CompileBitCopy(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileBitCopy(CompilerState& st, CodeSink& sink) {
   if (st.ParamCount != 4 || LetWordText(st, 3) != "=") {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return 0;
+    return false;
   }
   const BitX x = ReadX(st);
   const Operand& xo = LetWord(st, 2);
@@ -204,10 +200,10 @@ int CompileBitCopy(CompilerState& st, CodeSink& sink) {
       break;
     default:
       ReportError(st, Err::kByteParameterExpected, 4);
-      return sink.Words() - start;
+      return false;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  // A refused "-" above is the line's one fault: the line is taken.
+  return true;
 }
 
 // Both operands are x itself: the result does not depend on any other bit.
@@ -224,17 +220,16 @@ void SelfOperands(CodeSink& sink, const BitX& x, LetOperator op, const BitSource
   }
 }
 
-int CompileBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
-  const int start = sink.Words();
-  st.StatementHandled = true;  // an operand error below is the line's only report
+// Taken whatever its operands: an operand error below is the line's only report.
+bool CompileBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
   const BitX x = ReadX(st);
   BitSource a, b;
-  if (!bit_group::ReadBitSources(st, sink, &LetWord(st, 2), 1, a, b)) return sink.Words() - start;
+  if (bit_group::ReadBitSources(st, sink, &LetWord(st, 2), 1, a, b) != bit_group::SourcesRead::kRead) return true;
   // x itself goes first, so it is read before it is written.
   if (b.isX && !a.isX) std::swap(a, b);
   if (a.isX && b.isX) {
     SelfOperands(sink, x, op, a, b);
-    return sink.Words() - start;
+    return true;
   }
   if (a.isX && a.inverted) Toggle(sink, x);
   switch (op) {
@@ -265,12 +260,12 @@ int CompileBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
       sink.Line("  XOR " + x.byte + ",W");
       break;
   }
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileBitAnd(CompilerState& st, CodeSink& sink) { return CompileBitOperator(st, sink, LetOperator::kAnd); }
-int CompileBitOr(CompilerState& st, CodeSink& sink) { return CompileBitOperator(st, sink, LetOperator::kOr); }
-int CompileBitXor(CompilerState& st, CodeSink& sink) { return CompileBitOperator(st, sink, LetOperator::kXor); }
+bool CompileBitAnd(CompilerState& st, CodeSink& sink) { return CompileBitOperator(st, sink, LetOperator::kAnd); }
+bool CompileBitOr(CompilerState& st, CodeSink& sink) { return CompileBitOperator(st, sink, LetOperator::kOr); }
+bool CompileBitXor(CompilerState& st, CodeSink& sink) { return CompileBitOperator(st, sink, LetOperator::kXor); }
 
 // The handlers read the prefixes of words 4 and 6 themselves.
 bool BitPrefixApplied(const CompilerState& /*st*/, int /*word*/) { return true; }
@@ -301,6 +296,6 @@ constexpr LetGroup kBitGroup{
 
 }  // namespace
 
-void CompileLetBit(CompilerState& st) { CompileLetGroup(st, kBitGroup); }
+bool CompileLetBit(CompilerState& st) { return CompileLetGroup(st, kBitGroup); }
 
 }  // namespace vortel

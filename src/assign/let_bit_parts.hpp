@@ -47,13 +47,20 @@ struct BitSource {
 std::string SkipIfClear(const BitSource& s);
 std::string SkipIfSet(const BitSource& s);
 
+// What ReadBitSources made of the operands.
+enum class SourcesRead : std::uint8_t {
+  kRead,          // both accepted, their code emitted
+  kRefused,       // a kind refused with a report; the line is not taken
+  kRefusedTaken,  // a prefix refused with a report, which is the line's one fault: it is taken
+};
+
 // Words 4 and 6 of an operator line as bit sources: checks their kinds (error 8 at the word)
 // and prefixes ("-" or any prefix but "~" is error 6 at the word), keeps STATUS first where a
 // load would change it, and loads the bytes of the bits reached through FSR, unchanged, into
-// __PARAM(first) and the next register. Returns false after a report; nothing is emitted then.
-// A refused prefix marks the line handled, so that no report of the operator follows.
+// __PARAM(first) and the next register. Nothing is emitted after a report. A refused prefix
+// leaves the line taken, so that no report of the operator follows.
 // `before`, when not empty, is the first line once the operands are accepted.
-bool ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a, BitSource& b,
-                    const std::string& before = std::string());
+SourcesRead ReadBitSources(CompilerState& st, CodeSink& sink, const Operand* x, int first, BitSource& a,
+                           BitSource& b, const std::string& before = std::string());
 
 }  // namespace vortel::bit_group

@@ -42,22 +42,20 @@ void PointAtX(CompilerState& st, CodeSink& sink, bool restoreBefore, bool wKept 
   LoadElementByte(st, sink, 2, 0, restoreBefore, false);
 }
 
-// x := (__PARAM1 is not 0), then the bank restore.
-void StoreTruthOfParam1(CompilerState& st, CodeSink& sink, bool restoreBefore, bool wKept = false) {
+// x := (__PARAM1 is not 0), then the bank restore; the line is taken.
+bool StoreTruthOfParam1(CompilerState& st, CodeSink& sink, bool restoreBefore, bool wKept = false) {
   PointAtX(st, sink, restoreBefore, wKept);
   sink.Line("  TEST __PARAM1");
   sink.Line("  MOVB " + IndBit(st) + ",/Z");
   RestoreBank(st, sink);
-  st.StatementHandled = true;
+  return true;
 }
 
-int CompileIndirectBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+bool CompileIndirectBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
-  const int start = sink.Words();
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   // The routine may leave another bank selected.
-  StoreTruthOfParam1(st, sink, true);
-  return words + sink.Words() - start;
+  return StoreTruthOfParam1(st, sink, true);
 }
 
 // Whether two bits reached through FSR are the same bit of the same byte: the same element
@@ -107,11 +105,10 @@ void CopyBitVariable(CompilerState& st, CodeSink& sink, const Operand& a, const 
   RestoreBank(st, sink);
 }
 
-int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
   if (st.ParamCount != 4 || LetWordText(st, 3) != "=") {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return 0;
+    return false;
   }
   const Operand& xo = LetWord(st, 2);
   const Operand& a = LetWord(st, 4);
@@ -166,8 +163,7 @@ int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
       } else {
         LoadByteVarToParam(st, sink, 4, 1);
       }
-      StoreTruthOfParam1(st, sink, false, wKept);
-      return sink.Words() - start;
+      return StoreTruthOfParam1(st, sink, false, wKept);
     }
     case kWordVar: {
       const bool wKept = KeepWIndex(st, sink);
@@ -180,31 +176,29 @@ int CompileIndirectBitCopy(CompilerState& st, CodeSink& sink) {
         sink.Line("  OR W," + t + "_MSB");
       }
       sink.Line("  MOV __PARAM1,W");
-      StoreTruthOfParam1(st, sink, false, wKept);
-      return sink.Words() - start;
+      return StoreTruthOfParam1(st, sink, false, wKept);
     }
     case kArray: {
       const bool wKept = KeepWIndex(st, sink);
       LoadElementByte(st, sink, 4, 1, false, true);
-      StoreTruthOfParam1(st, sink, false, wKept);
-      return sink.Words() - start;
+      return StoreTruthOfParam1(st, sink, false, wKept);
     }
     default:
       ReportError(st, Err::kByteParameterExpected, 4);
-      return sink.Words() - start;
+      return false;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  // A refused "-" above is the line's one fault: the line is taken.
+  return true;
 }
 
 // The result is formed in bit 0 of __PARAM1 and then stored into x.
-int CompileIndirectBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
-  const int start = sink.Words();
+bool CompileIndirectBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
   BitSource a, b;
   const bool wKept = IndexedByW(st);
   const std::string keep = std::string("  MOV ") + kIndexHolder + ",W";
-  if (!bit_group::ReadBitSources(st, sink, nullptr, 2, a, b, wKept ? keep : std::string()))
-    return sink.Words() - start;
+  const bit_group::SourcesRead read =
+      bit_group::ReadBitSources(st, sink, nullptr, 2, a, b, wKept ? keep : std::string());
+  if (read != bit_group::SourcesRead::kRead) return read == bit_group::SourcesRead::kRefusedTaken;
   switch (op) {
     case LetOperator::kAnd:
       sink.Line("  SETB __PARAM1.0");
@@ -232,17 +226,16 @@ int CompileIndirectBitOperator(CompilerState& st, CodeSink& sink, LetOperator op
   StoreElement(st, sink, 2, 0, false, false);
   sink.Line("  MOVB " + IndBit(st) + ",__PARAM1.0");
   RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileIndirectBitAnd(CompilerState& st, CodeSink& sink) {
+bool CompileIndirectBitAnd(CompilerState& st, CodeSink& sink) {
   return CompileIndirectBitOperator(st, sink, LetOperator::kAnd);
 }
-int CompileIndirectBitOr(CompilerState& st, CodeSink& sink) {
+bool CompileIndirectBitOr(CompilerState& st, CodeSink& sink) {
   return CompileIndirectBitOperator(st, sink, LetOperator::kOr);
 }
-int CompileIndirectBitXor(CompilerState& st, CodeSink& sink) {
+bool CompileIndirectBitXor(CompilerState& st, CodeSink& sink) {
   return CompileIndirectBitOperator(st, sink, LetOperator::kXor);
 }
 
@@ -274,6 +267,6 @@ constexpr LetGroup kIndirectBitGroup{
 
 }  // namespace
 
-void CompileLetIndirectBit(CompilerState& st) { CompileLetGroup(st, kIndirectBitGroup); }
+bool CompileLetIndirectBit(CompilerState& st) { return CompileLetGroup(st, kIndirectBitGroup); }
 
 }  // namespace vortel

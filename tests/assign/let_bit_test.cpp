@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "assign/let_rig.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LetResult;
-using testing::LetRig;
+using testing::LineResult;
+using testing::Listing;
+using testing::StatementRig;
 
 const std::vector<std::string> kDeclarations = {
     "flag VAR BIT", "f2 VAR BIT", "cnt VAR BYTE", "arr VAR BYTE(4)", "flags VAR BYTE",
@@ -31,11 +32,11 @@ class BitLines : public ::testing::TestWithParam<BitCase> {};
 
 TEST_P(BitLines, WriteTheirCodeAndReports) {
   const BitCase& c = GetParam();
-  LetRig rig("DEVICE SX28, OSC4MHZ", kDeclarations);
-  LetResult r = rig.Compile(c.line);
+  StatementRig rig(Listing::kWithSourceComments, "DEVICE SX28, OSC4MHZ", kDeclarations);
+  LineResult r = rig.Line(c.line);
   EXPECT_EQ(r.code, c.code);
-  EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.reports, c.errors);
+  EXPECT_EQ(r.taken, c.handled);
 }
 
 const std::vector<std::string> kLoadArr1 = {"  MOV FSR,#arr+1", "  MOV __PARAM1,IND", "  BANK $00"};
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         BitCase{"flag = f2 AND", {}, {"10"}, false},
         BitCase{"flag == f2", {}, {"10"}, false},
         BitCase{"flag = WKPND_B", {}, {"5 WKPND_B"}, false},
-        // Through FSR: an operand error leaves the line unhandled, so the operator is reported too.
+        // Through FSR: an operand error leaves the line not taken, so the operator is reported too.
         BitCase{"arr(1).2 = f2 AND 1", {}, {"8 1", "8 AND"}, false},
         BitCase{"arr(1).2 = f2 XOR -arr(2).1", {}, {"6 arr+2"}},
         BitCase{"arr(1).2 = ~arr(1).2", {"  MOV FSR,#arr+1", "  XOR IND,#%00000100", "  BANK $00"}},

@@ -18,13 +18,8 @@ namespace sxbench {
 namespace {
 
 using vortel::testing::Chip;
-using vortel::testing::IsBig;
 using vortel::testing::kChips;
-
-std::string Header(const Chip& chip) {
-  return std::string("DEVICE ") + chip.name + (IsBig(chip) ? ", OSC4MHZ" : ", OSC4MHZ, TURBO, STACKX, OPTIONX") +
-         "\nFREQ 4_000_000\n";
-}
+using vortel::testing::ProgramHeader;
 
 // The arrays come first, so that on the SX28 they fill a bank window of their own and the
 // scalars after them lie in another. On the SX28 fa lies among the global registers and hb in
@@ -112,7 +107,7 @@ Bench BuildCases(const Chip& chip, const std::vector<std::string>& statements, c
     labels += ", C" + std::to_string(k);
     body += "C" + std::to_string(k) + ":\n  " + statements[k] + "\n  GOTO Done\n";
   }
-  return Bench::from_basic(Header(chip) + kDecls + "PROGRAM Start\nStart:\n  BRANCH sel" + labels + "\n  GOTO Done\n" +
+  return Bench::from_basic(ProgramHeader(chip) + kDecls + "PROGRAM Start\nStart:\n  BRANCH sel" + labels + "\n  GOTO Done\n" +
                            body + "Done:\n  NOP\n  END\n" + routines);
 }
 
@@ -490,7 +485,7 @@ TEST(SxLetBit, FunctionResults) {
     for (const BitDest& d : kDests) {
       SCOPED_TRACE(std::string(chip.name) + ": " + d.text);
       const std::string x = d.text;
-      Bench b = Bench::from_basic(Header(chip) + kDecls + routines.substr(0, routines.find("FUNC GetB")) +
+      Bench b = Bench::from_basic(ProgramHeader(chip) + kDecls + routines.substr(0, routines.find("FUNC GetB")) +
                                   "PROGRAM Start\nStart:\n  BRANCH sel, C0, C1\n  GOTO Done\nC0:\n  " + x +
                                   " = GetB cnt\n  GOTO Done\nC1:\n  " + x + " = GetW ws\n  GOTO Done\nDone:\n  NOP\n  END\n" +
                                   routines.substr(routines.find("FUNC GetB")));
@@ -522,7 +517,7 @@ TEST(SxLetBit, LocalBits) {
       "ENDSUB\n";
   for (const Chip& chip : kChips) {
     SCOPED_TRACE(chip.name);
-    Bench b = Bench::from_basic(Header(chip) + "STACK 8\n" + kDecls + routine.substr(0, routine.find("SUB Work")) +
+    Bench b = Bench::from_basic(ProgramHeader(chip) + "STACK 8\n" + kDecls + routine.substr(0, routine.find("SUB Work")) +
                                 "PROGRAM Start\nStart:\n  Work\nDone:\n  NOP\n  END\n" +
                                 routine.substr(routine.find("SUB Work")));
     for (int fa = 0; fa < 2; ++fa) {
