@@ -1052,6 +1052,151 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
 
 // Each family's producers, after its own marker:
 // --- bit destinations
+
+// A bit operand: a bit variable, a bit of a byte, of an element (its index set by a copy in
+// `setup`) or, in a routine, of a local.
+std::string BitOperand(GenCtx& g, std::vector<Stmt>& setup) {
+  const std::string n = "." + std::to_string(g.rng.below(8));
+  for (;;) {
+    switch (g.rng.below(5)) {
+      case 0: case 1:
+        if (!g.bits.empty()) return g.rng.pick(g.bits);
+        break;
+      case 2:
+        if (!g.byte_srcs.empty()) return g.rng.pick(g.byte_srcs) + n;
+        break;
+      case 3:
+        if (!g.arrays.empty()) return ElementSource(g, g.rng.pick(g.arrays), setup) + n;
+        break;
+      default:
+        if (g.in_routine && !g.locals.empty() && g.rng.chance(50)) {
+          const std::string l = g.rng.pick(g.locals);
+          for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+            if (d.name == l && d.kind == Decl::Kind::LocalBit) return l;
+            if (d.name == l && d.kind == Decl::Kind::LocalByte) return l + n;
+          }
+        }
+        if (g.in_routine && !g.local_arrays.empty()) return ElementSource(g, g.rng.pick(g.local_arrays), setup) + n;
+        break;
+    }
+  }
+}
+
+// Whether the index variables that two setups set are apart (an index set twice could leave
+// one element out of its array).
+bool SetupsApart(const GenCtx& g, const std::vector<Stmt>& a, const std::vector<Stmt>& b) {
+  for (const Stmt& x : a) {
+    for (const Stmt& y : b) {
+      if (CanonicalName(g, x.words[0]) == CanonicalName(g, y.words[0])) return false;
+    }
+  }
+  return true;
+}
+
+// x = a, x = a op b or x = F args for a bit destination: a global bit, a bit of a byte or of an
+// element, or a bit of a local (then copied into a global bit and cleared again).
+bool ProduceBitAssign(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> globals;
+  for (const std::string& t : g.bits) {
+    if (std::find(g.locals.begin(), g.locals.end(), t) == g.locals.end()) globals.push_back(t);
+  }
+  const std::vector<std::string> bytes = InPlaceBytes(g);
+  std::vector<Stmt> setup;
+  std::string x;
+  std::string keep;
+  const std::string n = "." + std::to_string(g.rng.below(8));
+  switch (g.rng.below(4)) {
+    case 0:
+      if (!globals.empty()) x = g.rng.pick(globals);
+      break;
+    case 1:
+      if (!bytes.empty()) x = g.rng.pick(bytes) + n;
+      break;
+    case 2:
+      if (!g.arrays.empty()) x = ElementSource(g, g.rng.pick(g.arrays), setup) + n;
+      break;
+    default:
+      if (g.in_routine && !globals.empty()) {
+        for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+          if (d.kind == Decl::Kind::LocalBit) x = d.name;
+          if (d.kind == Decl::Kind::LocalByte) x = d.name + n;
+          if (d.kind == Decl::Kind::LocalArray) x = d.name + "(" + std::to_string(g.rng.below(d.size)) + ")" + n;
+          if (!x.empty() && g.rng.chance(50)) break;
+        }
+        if (!x.empty()) keep = g.rng.pick(globals);
+      }
+      break;
+  }
+  if (x.empty()) return false;
+  const int form = g.rng.below(10);
+  Stmt s{kBitAssign, {"C", x, keep}};
+  if (form < 4) {
+    // The operators take bits only; a "~" on the second.
+    std::vector<Stmt> sa, sb;
+    std::string a = BitOperand(g, sa);
+    std::string b;
+    for (int tries = 0;; ++tries) {
+      sb.clear();
+      b = BitOperand(g, sb);
+      if (SetupsApart(g, sa, sb) && SetupsApart(g, setup, sb)) break;
+      if (tries == 5) return false;
+    }
+    if (!SetupsApart(g, setup, sa)) return false;
+    if (g.rng.chance(30)) b = "~" + b;
+    static const char* const kOps[] = {"AND", "OR", "XOR", "&", "|", "^"};
+    s.words[0] = "O";
+    s.words.insert(s.words.end(), {a, kOps[g.rng.below(6)], b});
+    setup.insert(setup.end(), sa.begin(), sa.end());
+    setup.insert(setup.end(), sb.begin(), sb.end());
+  } else if (form == 4 && (g.routine_index < 0 || g.nested_calls)) {
+    // The routine may change the variable that holds x's index, which is read after the call.
+    if (!setup.empty()) return false;
+    std::vector<int> funcs;
+    for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) {
+      if (g.p.routines[static_cast<std::size_t>(i)].kind == Routine::Kind::Func) funcs.push_back(i);
+    }
+    if (funcs.empty()) return false;
+    const Routine& r = g.p.routines[static_cast<std::size_t>(g.rng.pick(funcs))];
+    std::vector<Stmt> pre;
+    std::vector<std::string> args = Arguments(g, r, pre);
+    s.words[0] = "F";
+    s.words.push_back(r.name);
+    s.words.insert(s.words.end(), args.begin(), args.end());
+    // The arguments are set up last: they may pass W and work registers set just before.
+    out.insert(out.end(), setup.begin(), setup.end());
+    out.insert(out.end(), pre.begin(), pre.end());
+    out.push_back(s);
+    return true;
+  } else {
+    std::vector<Stmt> sa;
+    std::string a;
+    bool wantW = false;
+    switch (g.rng.below(4)) {
+      case 0: a = (g.rng.chance(30) ? "~" : "") + BitOperand(g, sa); break;
+      case 1: a = ConstantSource(g); break;
+      case 2: wantW = g.rng.chance(25); a = wantW ? BytePrefix(g.rng) + "W" : ByteSource(g, sa); break;
+      default: a = ByteSource(g, sa); break;
+    }
+    // A "-" before a bit is refused; before a constant, a byte, a word or an element it keeps
+    // the truth of the value.
+    Operand o = Parse(a);
+    bool isBit = o.bit >= 0 || std::find(g.bits.begin(), g.bits.end(), o.base) != g.bits.end();
+    if (g.in_routine) {
+      for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+        isBit = isBit || (d.name == o.base && d.kind == Decl::Kind::LocalBit);
+      }
+    }
+    if (o.prefix == '-' && isBit) a.erase(0, 1);
+    if (!SetupsApart(g, setup, sa)) return false;
+    setup.insert(setup.end(), sa.begin(), sa.end());
+    if (wantW) setup.push_back(Stmt{kCopy, {"W", WSource(g)}});
+    s.words.push_back(a);
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  out.push_back(s);
+  return true;
+}
+
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
@@ -1237,7 +1382,7 @@ const std::vector<StatementRow>& Rows() {
       {"byte unary", 5, ProduceByteUnary, EvalByteUnary, RenderByteUnary},
       {"inc dec", 6, ProduceStep, EvalStep, RenderStep},
       // bit destinations
-      {"bit assign", 0, nullptr, nullptr, nullptr},
+      {"bit assign", 10, ProduceBitAssign, EvalBitAssign, RenderBitAssign},
       // one-byte element destinations
       {"element assign", 0, nullptr, nullptr, nullptr},
       // words held in arrays
