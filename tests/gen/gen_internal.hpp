@@ -186,6 +186,9 @@ std::string RenderBranch(const Stmt& s);
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
 // --- one-byte element destinations
+// words: "C" x a (x = a), "O" x a op b (x = a op b) or "U" x ABS/SGN a, x an array element.
+void EvalElementAssign(Env& e, const Stmt& s);
+std::string RenderElementAssign(const Stmt& s);
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // --- SEROUT, SERIN, FREQOUT, SOUND
