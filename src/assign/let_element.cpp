@@ -66,6 +66,21 @@ ElementLine ReadElementLine(CompilerState& st, CodeSink& sink, int aWord) {
   l.wa = aWord;
   if (aIsW) l.a = kWHolder;
   if (bIsW) l.b = kWHolder;
+  l.aBitByte = l.ka == kBitVar ? ao.PartText1() : std::string();
+  l.bBitByte = l.kb == kBitVar ? bo.PartText1() : std::string();
+  const bool aFlag = l.ka == kBitVar && ao.OperandAddress() == kStatusAddress;
+  const bool bFlag = l.kb == kBitVar && bo.OperandAddress() == kStatusAddress;
+  if (aFlag || bFlag) {
+    sink.Line(std::string("  MOV ") + kStatusHolder + ",STATUS");
+    if (aFlag) {
+      l.aBitByte = kStatusHolder;
+      l.a = std::string(kStatusHolder) + "." + ao.OperandBitText();
+    }
+    if (bFlag) {
+      l.bBitByte = kStatusHolder;
+      l.b = std::string(kStatusHolder) + "." + bo.OperandBitText();
+    }
+  }
   return l;
 }
 
@@ -250,7 +265,7 @@ int CompileArrayElementCopy(CompilerState& st, CodeSink& sink) {
       CopyConstant(l);
       break;
     case kBitVar:
-      l.Line("  MOV __PARAM1," + l.ao.PartText1());
+      l.Line("  MOV __PARAM1," + l.aBitByte);
       FsrToX(l);
       BitIntoX(l, "__PARAM1", l.ao.OperandBitText());
       st.StatementHandled = true;

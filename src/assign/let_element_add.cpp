@@ -41,7 +41,7 @@ void AddInPlace(ElementLine& l) {
       l.Line("  ADD IND,__PARAM1");
       break;
     case kBitVar:
-      l.Line("  MOV __PARAM1," + l.bo.PartText1());
+      l.Line("  MOV __PARAM1," + l.bBitByte);
       FsrToX(l);
       l.Line("  ADDB IND," + Inv(l.pb) + "__PARAM1." + nb);
       break;
@@ -264,9 +264,9 @@ int CompileArrayElementSubtract(CompilerState& st, CodeSink& sink) {
   const bool inPlace = l.ka == kArray && ElementInPlace(st);
   // The direct loads, while FSR still holds the current bank.
   if (l.ka == kByteVar) l.Line("  MOV __PARAM1," + l.a);
-  if (l.ka == kBitVar) l.Line("  MOV __PARAM1," + l.ao.PartText1());
+  if (l.ka == kBitVar) l.Line("  MOV __PARAM1," + l.aBitByte);
   if (l.kb == kByteVar) l.Line("  MOV __PARAM2," + l.b);
-  if (l.kb == kBitVar) l.Line("  MOV __PARAM2," + l.bo.PartText1());
+  if (l.kb == kBitVar) l.Line("  MOV __PARAM2," + l.bBitByte);
   // The element loads.
   const bool aLoaded = (l.ka == kArray || l.ka == kArrayBit) && !inPlace;
   if (aLoaded) LoadElementPlain(l, 4, 1, false, false);

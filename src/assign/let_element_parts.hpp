@@ -22,6 +22,7 @@
 namespace vortel::element_group {
 
 inline constexpr const char* kWHolder = "__PARAM5";
+inline constexpr const char* kStatusHolder = "__PARAM4";
 
 struct ElementLine {
   CompilerState& st;
@@ -33,6 +34,10 @@ struct ElementLine {
   std::uint8_t ka = 9, kb = 9;
   std::string pa{}, pb{};  // the unary prefixes of a and b
   int wa = 4;              // the word a stands in (5 in the unary forms)
+  // The byte that holds a bit variable a or b (PT1), and the bit as the rows name it. A flag of
+  // STATUS is read from a copy taken at the start of the line, since the loads and the address
+  // code change the flags.
+  std::string aBitByte{}, bBitByte{};
 
   int Line(const std::string& text) { return sink.Line(text); }
 };

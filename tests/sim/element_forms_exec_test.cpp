@@ -138,6 +138,40 @@ TEST_P(SxElementForms, IndexInW) {
   EXPECT_EQ(b.core().reg(Element(b, "crr", 20)), 9);
 }
 
+// The flags as bit operands are read as they were when the line began, before the loads and the
+// address code change them.
+TEST_P(SxElementForms, FlagsAsBitOperands) {
+  struct FlagCase {
+    const char* statement;
+    int (*expected)(int flag);
+  };
+  const FlagCase cases[] = {
+      {"arr(ia) = F", [](int f) { return f; }},
+      {"arr(ia) = cc + F", [](int f) { return 9 + f; }},
+      {"arr(ia) = F + brr(3)", [](int f) { return 0x10 + f; }},
+      {"arr(ia) = F + cc", [](int f) { return 9 + f; }},
+      {"arr(ia) = arr(ia) + F", [](int f) { return 0x41 + f; }},
+      {"arr(ia) = brr(3) - F", [](int f) { return 0x10 - f; }},
+      {"arr(ia) = cc - F", [](int f) { return 9 - f; }},
+      {"arr(ia) = F - cc", [](int f) { return (f - 9) & 0xFF; }},
+  };
+  for (const FlagCase& c : cases) {
+    for (const char* flag : {"Z", "C"}) {
+      for (int f : {0, 1}) {
+        std::string stmt = c.statement;
+        stmt.replace(stmt.find('F'), 1, flag);
+        SCOPED_TRACE(std::string(GetParam().name) + ": " + stmt + " with " + flag + " = " + std::to_string(f));
+        const std::string set = std::string(f ? "  \\ SETB " : "  \\ CLRB ") + "STATUS." + (flag[0] == 'Z' ? "2" : "0");
+        Bench b = Build("", "Start:\n  ia = 5\n  brr(3) = $10\n  arr(ia) = $41\n" + set + "\n  " + stmt + "\nDone:\n  NOP\n");
+        b.run_until("Start");
+        b.set_byte("cc", 9);
+        b.run_until("Done");
+        EXPECT_EQ(b.core().reg(Element(b, "arr", 5)), c.expected(f));
+      }
+    }
+  }
+}
+
 // A three-byte function result fills x and the two bytes after it, across a bank boundary of a
 // spread array.
 TEST_P(SxElementForms, FunctionResultFillsTheFollowingBytes) {
