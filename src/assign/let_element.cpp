@@ -127,7 +127,7 @@ std::string FoldedLiteral(const std::string& text, bool known, std::int64_t valu
 }
 
 void RefuseUnhandledFirst(ElementLine& l) {
-  if (!l.st.StatementHandled && l.st.ErrorLine != l.st.LineNo) {
+  if (!l.taken && l.st.ErrorLine != l.st.LineNo) {
     ReportError(l.st, Err::kByteParameterExpected, l.wa);
   }
 }
@@ -160,7 +160,7 @@ void CopyConstant(ElementLine& l) {
     FsrToX(l);
     l.Line("  MOV IND,#" + ByteLiteral(l.a, a.OperandValue(), l.pa));
   }
-  l.st.StatementHandled = true;
+  l.taken = true;
 }
 
 // x := the bit b of register r as 0 or 1 ("~": the inverted bit; "-": 0 or $FF).
@@ -188,7 +188,7 @@ void CopyByte(ElementLine& l) {
     if (l.pa == "-") l.Line("  INC __PARAM1");
     StoreToX(l, 1);
   }
-  l.st.StatementHandled = true;
+  l.taken = true;
 }
 
 void CopyModeRegister(ElementLine& l) {
@@ -219,12 +219,11 @@ void CopyModeRegister(ElementLine& l) {
     l.Line("  MOV " + reg + ",W");
   }
   l.Line("  MOV IND,W");
-  st.StatementHandled = true;
+  l.taken = true;
 }
 
 // The write-through of a port's direction shadow, then the bank restore.
-int Tail(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool Tail(CompilerState& st, CodeSink& sink) {
   const Operand& x = LetWord(st, 2);
   const std::string reg = x.PartText1();
   if (!reg.empty()) {
@@ -237,13 +236,12 @@ int Tail(CompilerState& st, CodeSink& sink) {
     sink.Line("  MOV " + reg + ",IND");
   }
   RestoreBank(st, sink);
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileArrayElementFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+bool CompileArrayElementFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
-  const int start = sink.Words();
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   const Operand& x = LetWord(st, 2);
   StoreElement(st, sink, 2, 1, false, false);
   const int bytes = SubAt(st, subIndex).ResultBytes;
@@ -253,12 +251,10 @@ int CompileArrayElementFuncCall(CompilerState& st, CodeSink& sink, int subIndex)
     sink.Line("  MOV IND,__PARAM" + IntText(k));
   }
   RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return words + sink.Words() - start;
+  return true;
 }
 
-int CompileArrayElementCopy(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayElementCopy(CompilerState& st, CodeSink& sink) {
   ElementLine l = ReadElementLine(st, sink, 4);
   switch (l.ka) {
     case kConstant:
@@ -268,14 +264,14 @@ int CompileArrayElementCopy(CompilerState& st, CodeSink& sink) {
       l.Line("  MOV __PARAM1," + l.aBitByte);
       FsrToX(l);
       BitIntoX(l, "__PARAM1", l.ao.OperandBitText());
-      st.StatementHandled = true;
+      l.taken = true;
       break;
     case kArrayBit:
       // The byte is loaded unchanged; the prefix applies to the bit.
       LoadElementPlain(l, 4, 1, false, true);
       FsrToX(l);
       BitIntoX(l, "__PARAM1", l.ao.OperandBitText());
-      st.StatementHandled = true;
+      l.taken = true;
       break;
     case kByteVar:
       CopyByte(l);
@@ -283,7 +279,7 @@ int CompileArrayElementCopy(CompilerState& st, CodeSink& sink) {
     case kArray:
       LoadElementByte(st, sink, 4, 1, false, true);
       StoreToX(l, 1);
-      st.StatementHandled = true;
+      l.taken = true;
       break;
     case kModeRegister:
       CopyModeRegister(l);
@@ -292,7 +288,7 @@ int CompileArrayElementCopy(CompilerState& st, CodeSink& sink) {
       ReportError(st, Err::kByteParameterExpected, 4);
       break;
   }
-  return sink.Words() - start;
+  return l.taken;
 }
 
 constexpr LetOperatorRow kElementOperators[] = {
@@ -334,6 +330,6 @@ constexpr LetGroup kElementGroup{
 
 }  // namespace element_group
 
-void CompileLetArrayElement(CompilerState& st) { CompileLetGroup(st, element_group::kElementGroup); }
+bool CompileLetArrayElement(CompilerState& st) { return CompileLetGroup(st, element_group::kElementGroup); }
 
 }  // namespace vortel

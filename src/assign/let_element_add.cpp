@@ -15,7 +15,7 @@ bool Takes(std::uint8_t k) {
   return k == kConstant || k == kByteVar || k == kArray || k == kBitVar || k == kArrayBit;
 }
 
-void Handled(ElementLine& l) { l.st.StatementHandled = true; }
+void Handled(ElementLine& l) { l.taken = true; }
 
 void AddStackPointer(ElementLine& l, const Operand& c, const std::string& r, const char* op = "ADD") {
   if (c.stackRelative != 0) l.Line(std::string("  ") + op + " " + r + ",__STACKPTR");
@@ -216,11 +216,10 @@ void AddToElement(ElementLine& l) {
 
 }  // namespace
 
-int CompileArrayElementAdd(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayElementAdd(CompilerState& st, CodeSink& sink) {
   ElementLine l = ReadElementLine(st, sink);
   if (ElementInPlace(st)) AddInPlace(l);
-  if (!st.StatementHandled && l.ka == kConstant) {
+  if (!l.taken && l.ka == kConstant) {
     if (l.kb == kConstant) {
       const bool known = IsValueKnown(l.ao) && IsValueKnown(l.bo);
       FsrToX(l);
@@ -232,16 +231,15 @@ int CompileArrayElementAdd(CompilerState& st, CodeSink& sink) {
       ReportError(st, Err::kByteParameterExpected, 6);
     }
   }
-  if (!st.StatementHandled && l.ka == kBitVar) AddToBit(l);
-  if (!st.StatementHandled && l.ka == kArrayBit) AddToArrayBit(l);
-  if (!st.StatementHandled && l.ka == kByteVar) AddToByte(l);
-  if (!st.StatementHandled && l.ka == kArray) AddToElement(l);
+  if (!l.taken && l.ka == kBitVar) AddToBit(l);
+  if (!l.taken && l.ka == kArrayBit) AddToArrayBit(l);
+  if (!l.taken && l.ka == kByteVar) AddToByte(l);
+  if (!l.taken && l.ka == kArray) AddToElement(l);
   RefuseUnhandledFirst(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
-int CompileArrayElementSubtract(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayElementSubtract(CompilerState& st, CodeSink& sink) {
   ElementLine l = ReadElementLine(st, sink);
   if (l.ka == kConstant && l.kb == kConstant) {
     const bool known = IsValueKnown(l.ao) && IsValueKnown(l.bo);
@@ -251,15 +249,15 @@ int CompileArrayElementSubtract(CompilerState& st, CodeSink& sink) {
     AddStackPointer(l, l.ao, "IND");
     AddStackPointer(l, l.bo, "IND", "SUB");
     Handled(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   if (!Takes(l.kb)) {
     ReportError(st, Err::kByteParameterExpected, 6);
-    return sink.Words() - start;
+    return l.taken;
   }
   if (!Takes(l.ka)) {
     RefuseUnhandledFirst(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   const bool inPlace = l.ka == kArray && ElementInPlace(st);
   // The direct loads, while FSR still holds the current bank.
@@ -303,7 +301,7 @@ int CompileArrayElementSubtract(CompilerState& st, CodeSink& sink) {
       break;
   }
   Handled(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace vortel::element_group

@@ -11,7 +11,7 @@ namespace vortel::element_group {
 
 namespace {
 
-void Handled(ElementLine& l) { l.st.StatementHandled = true; }
+void Handled(ElementLine& l) { l.taken = true; }
 
 void RefuseSecond(ElementLine& l) { ReportError(l.st, Err::kByteParameterExpected, 6); }
 
@@ -27,8 +27,7 @@ struct Logic {
   std::int64_t (*fold)(std::int64_t, std::int64_t);
 };
 
-int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& op) {
-  const int start = sink.Words();
+bool CompileLogic(CompilerState& st, CodeSink& sink, const Logic& op) {
   ElementLine l = ReadElementLine(st, sink);
   const std::string mn = std::string("  ") + op.mnemonic + " ";
   if (ElementInPlace(st)) {
@@ -56,7 +55,7 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& op) {
         break;
     }
   }
-  if (!st.StatementHandled && l.ka == kConstant) {
+  if (!l.taken && l.ka == kConstant) {
     if (l.kb == kConstant) {
       const bool known = IsValueKnown(l.ao) && IsValueKnown(l.bo);
       FsrToX(l);
@@ -66,7 +65,7 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& op) {
       RefuseSecond(l);
     }
   }
-  if (!st.StatementHandled && l.ka == kByteVar) {
+  if (!l.taken && l.ka == kByteVar) {
     switch (l.kb) {
       case kConstant:
         l.Line("  MOV __PARAM1," + l.a);
@@ -93,7 +92,7 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& op) {
         break;
     }
   }
-  if (!st.StatementHandled && l.ka == kArray) {
+  if (!l.taken && l.ka == kArray) {
     switch (l.kb) {
       case kConstant:
         LoadElementByte(st, sink, 4, 1, false, false);
@@ -123,7 +122,7 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& op) {
     }
   }
   RefuseUnhandledFirst(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 constexpr Logic kAndRows{"AND", " & ", 1, [](std::int64_t a, std::int64_t b) { return a & b; }};
@@ -139,8 +138,7 @@ std::string ComplementLiteral(const Operand& c) {
 
 // MIN makes x at least b: the jump passes over the store of b when the value is not below b
 // (CJAE); MAX makes x at most b (CJB). The store after the jump is two words.
-int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
-  const int start = sink.Words();
+bool CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
   ElementLine l = ReadElementLine(st, sink);
   const std::string cj = min ? "  CJAE " : "  CJB ";
   const std::string bLit = l.kb == kConstant ? "#" + ElementConstant(l.bo) : std::string();
@@ -178,7 +176,7 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
         break;
     }
   }
-  if (!st.StatementHandled && l.ka == kConstant) {
+  if (!l.taken && l.ka == kConstant) {
     if (l.kb != kConstant) {
       RefuseSecond(l);
     } else if (IsValueKnown(l.ao) && IsValueKnown(l.bo)) {
@@ -197,7 +195,7 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
       Handled(l);
     }
   }
-  if (!st.StatementHandled && l.ka == kByteVar) {
+  if (!l.taken && l.ka == kByteVar) {
     switch (l.kb) {
       case kConstant:
         l.Line("  MOV __PARAM1," + l.a);
@@ -221,7 +219,7 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
         break;
     }
   }
-  if (!st.StatementHandled && l.ka == kArray) {
+  if (!l.taken && l.ka == kArray) {
     switch (l.kb) {
       case kConstant:
         LoadElementByte(st, sink, 4, 1, false, false);
@@ -246,7 +244,7 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
     }
   }
   RefuseUnhandledFirst(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 // --- Shifts -------------------------------------------------------------------------------------
@@ -269,8 +267,7 @@ void CountedLoop(ElementLine& l, const std::string& rotate) {
   l.Line("  DJNZ __PARAM2,@$-2");
 }
 
-int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
-  const int start = sink.Words();
+bool CompileShift(CompilerState& st, CodeSink& sink, bool left) {
   ElementLine l = ReadElementLine(st, sink);
   const std::string rotate = left ? "  RL IND" : "  RR IND";
   // A count that only the assembler knows is counted at run time, like a variable.
@@ -304,7 +301,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       shift();
     }
   }
-  if (!st.StatementHandled && l.ka == kConstant) {
+  if (!l.taken && l.ka == kConstant) {
     if (!takesB) {
       RefuseSecond(l);
     } else if (constantCount) {
@@ -325,7 +322,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       shift();
     }
   }
-  if (!st.StatementHandled && l.ka == kByteVar) {
+  if (!l.taken && l.ka == kByteVar) {
     if (!takesB) {
       RefuseSecond(l);
     } else {
@@ -342,7 +339,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       shift();
     }
   }
-  if (!st.StatementHandled && l.ka == kArray) {
+  if (!l.taken && l.ka == kArray) {
     if (!takesB) {
       RefuseSecond(l);
     } else {
@@ -360,17 +357,16 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
     }
   }
   RefuseUnhandledFirst(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace
 
-int CompileArrayElementAnd(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, kAndRows); }
-int CompileArrayElementOr(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, kOrRows); }
-int CompileArrayElementXor(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, kXorRows); }
+bool CompileArrayElementAnd(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, kAndRows); }
+bool CompileArrayElementOr(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, kOrRows); }
+bool CompileArrayElementXor(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, kXorRows); }
 
-int CompileArrayElementAndNot(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayElementAndNot(CompilerState& st, CodeSink& sink) {
   ElementLine l = ReadElementLine(st, sink);
   // In place only when word 4 is x itself: another element of the same array is no such word.
   if (ElementInPlace(st)) {
@@ -399,7 +395,7 @@ int CompileArrayElementAndNot(CompilerState& st, CodeSink& sink) {
         break;
     }
   }
-  if (st.StatementHandled) return sink.Words() - start;
+  if (l.taken) return true;
   switch (l.kb) {
     case kByteVar:
       l.Line("  MOV W,/" + l.b);
@@ -438,12 +434,12 @@ int CompileArrayElementAndNot(CompilerState& st, CodeSink& sink) {
   }
   StoreToX(l, 1);
   Handled(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
-int CompileArrayElementMin(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, true); }
-int CompileArrayElementMax(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, false); }
-int CompileArrayElementShiftLeft(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, true); }
-int CompileArrayElementShiftRight(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, false); }
+bool CompileArrayElementMin(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, true); }
+bool CompileArrayElementMax(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, false); }
+bool CompileArrayElementShiftLeft(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, true); }
+bool CompileArrayElementShiftRight(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, false); }
 
 }  // namespace vortel::element_group

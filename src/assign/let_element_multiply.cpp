@@ -12,10 +12,9 @@ namespace vortel::element_group {
 
 namespace {
 
-void Handled(ElementLine& l) { l.st.StatementHandled = true; }
+void Handled(ElementLine& l) { l.taken = true; }
 
-int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
-  const int start = sink.Words();
+bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   ElementLine l = ReadElementLine(st, sink);
   switch (l.ka) {
     case kConstant:
@@ -52,7 +51,7 @@ int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   EmitByteDivideLoop(sink);
   StoreToX(l, remainder ? 1 : 3);
   Handled(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 // The unary forms take a byte, an element or a constant; an element takes its prefix through
@@ -68,8 +67,7 @@ bool UnaryTakes(CompilerState& st) {
 
 }  // namespace
 
-int CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
   ElementLine l = ReadElementLine(st, sink);
   switch (l.ka) {
     case kWordVar:
@@ -87,7 +85,7 @@ int CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
       FsrToX(l);
       l.Line("  MOV IND,#" + FoldedLiteral("(" + l.a + " * " + l.b + ")", known, v));
       Handled(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     default:
       ReportError(st, Err::kInvalidParameter, 4);
@@ -116,15 +114,14 @@ int CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
   EmitByteMultiplyLoop(sink, "__PARAM4", m);
   StoreToX(l, 4);
   Handled(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
-int CompileArrayElementDivide(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, false); }
-int CompileArrayElementModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
+bool CompileArrayElementDivide(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, false); }
+bool CompileArrayElementModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
 
-int CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!UnaryTakes(st)) return 0;
+bool CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
+  if (!UnaryTakes(st)) return false;
   ElementLine l = ReadElementLine(st, sink, 5);
   if (l.ka == kConstant) {
     const std::int32_t c = l.ao.OperandValue();
@@ -141,12 +138,11 @@ int CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
   }
   StoreToX(l, 1);
   Handled(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
-int CompileArrayElementSgn(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!UnaryTakes(st)) return 0;
+bool CompileArrayElementSgn(CompilerState& st, CodeSink& sink) {
+  if (!UnaryTakes(st)) return false;
   ElementLine l = ReadElementLine(st, sink, 5);
   if (l.ka == kConstant && IsValueKnown(l.ao)) {
     const std::int32_t c = l.ao.OperandValue();
@@ -169,7 +165,7 @@ int CompileArrayElementSgn(CompilerState& st, CodeSink& sink) {
   }
   StoreToX(l, 1);
   Handled(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace vortel::element_group

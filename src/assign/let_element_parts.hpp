@@ -34,6 +34,7 @@ struct ElementLine {
   std::uint8_t ka = 9, kb = 9;
   std::string pa{}, pb{};  // the unary prefixes of a and b
   int wa = 4;              // the word a stands in (5 in the unary forms)
+  bool taken = false;      // a row accepted the line
   // The byte that holds a bit variable a or b (PT1), and the bit as the rows name it. A flag of
   // STATUS is read from a copy taken at the start of the line, since the loads and the address
   // code change the flags.
@@ -70,25 +71,26 @@ std::string FoldedLiteral(const std::string& text, bool known, std::int64_t valu
 // "/" before a bit that a row names, for the prefix "~".
 inline std::string Inv(const std::string& prefix) { return prefix == "~" ? "/" : ""; }
 
-// The error at the end of an operator handler: a of a kind no block takes.
+// The error at the end of an operator handler: a of a kind no block takes, unless a row took the
+// line or an error already stands on it.
 void RefuseUnhandledFirst(ElementLine& l);
 
-// The operator handlers.
-int CompileArrayElementAdd(CompilerState& st, CodeSink& sink);
-int CompileArrayElementSubtract(CompilerState& st, CodeSink& sink);
-int CompileArrayElementAnd(CompilerState& st, CodeSink& sink);
-int CompileArrayElementOr(CompilerState& st, CodeSink& sink);
-int CompileArrayElementXor(CompilerState& st, CodeSink& sink);
-int CompileArrayElementAndNot(CompilerState& st, CodeSink& sink);
-int CompileArrayElementMin(CompilerState& st, CodeSink& sink);
-int CompileArrayElementMax(CompilerState& st, CodeSink& sink);
-int CompileArrayElementShiftLeft(CompilerState& st, CodeSink& sink);
-int CompileArrayElementShiftRight(CompilerState& st, CodeSink& sink);
-int CompileArrayElementMultiply(CompilerState& st, CodeSink& sink);
-int CompileArrayElementDivide(CompilerState& st, CodeSink& sink);
-int CompileArrayElementModulo(CompilerState& st, CodeSink& sink);
-int CompileArrayElementAbs(CompilerState& st, CodeSink& sink);
-int CompileArrayElementSgn(CompilerState& st, CodeSink& sink);
+// The operator handlers; each returns whether it took the line.
+bool CompileArrayElementAdd(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementSubtract(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementAnd(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementOr(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementXor(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementAndNot(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementMin(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementMax(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementShiftLeft(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementShiftRight(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementMultiply(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementDivide(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementModulo(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementAbs(CompilerState& st, CodeSink& sink);
+bool CompileArrayElementSgn(CompilerState& st, CodeSink& sink);
 
 // Whether the handler of the line's operator applies the prefix of word i itself.
 bool ElementPrefixApplied(const CompilerState& st, int word);

@@ -181,7 +181,6 @@ struct CompilerState {
   std::string LineBuf;
   std::string EmitBuffer;  // EmitLine builds each output line here, reusing its capacity
   std::string CurrentSourceFile;
-  bool StatementHandled = false;
   bool AsmBlock = false;
   // --- LOAD and INCLUDE ---
   int LoadDepth = 0;  // files nested by LOAD below the main source
