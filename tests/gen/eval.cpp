@@ -1413,6 +1413,67 @@ std::string RenderBitAssign(const Stmt& s) {
 }
 
 // --- one-byte element destinations
+namespace {
+
+// x := v for an array element (a constant or a variable index).
+void WriteElement(Env& e, const std::string& dst, int v) {
+  Operand o = Parse(dst);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr || s->kind != Sym::K::Array) { e.undefined("not an element destination: " + dst); return; }
+  int i = 0;
+  if (o.indexed) {
+    auto idx = ElementIndex(e, o, s->size);
+    if (!idx) return;
+    i = *idx;
+  }
+  e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off + i)] = v & 0xFF;
+}
+
+int ByteOperation(const std::string& op, int x, int y) {
+  if (op == "+") return x + y;
+  if (op == "-") return x - y;
+  if (op == "&") return x & y;
+  if (op == "|") return x | y;
+  if (op == "^") return x ^ y;
+  if (op == "&~") return x & ~y;
+  if (op == "MIN") return x < y ? y : x;
+  if (op == "MAX") return x < y ? x : y;
+  if (op == "<<") return y >= 8 ? 0 : x << y;
+  if (op == ">>") return y >= 8 ? 0 : x >> y;
+  if (op == "*") return x * y;
+  if (op == "/") return y == 0 ? 0 : x / y;
+  return y == 0 ? x : x % y;
+}
+
+}  // namespace
+
+void EvalElementAssign(Env& e, const Stmt& s) {
+  const std::string& form = s.words[0];
+  int v = 0;
+  if (form == "C") {
+    const std::optional<int> a = ReadByte(e, s.words[2]);
+    if (!a) return;
+    v = *a;
+  } else if (form == "O") {
+    const std::optional<int> a = ReadByte(e, s.words[2]);
+    const std::optional<int> b = ReadByte(e, s.words[4]);
+    if (!a || !b) return;
+    v = ByteOperation(s.words[3], *a, *b);
+  } else {
+    const std::optional<int> a = ReadByte(e, s.words[3]);
+    if (!a) return;
+    const int signedA = *a >= 128 ? *a - 256 : *a;
+    v = s.words[2] == "ABS" ? (signedA < 0 ? -signedA : signedA) : (signedA < 0 ? 0xFF : signedA > 0 ? 1 : 0);
+  }
+  e.clobber();
+  WriteElement(e, s.words[1], v & 0xFF);
+}
+
+std::string RenderElementAssign(const Stmt& s) {
+  std::string t = "  " + s.words[1] + " =";
+  for (std::size_t i = 2; i < s.words.size(); ++i) t += " " + s.words[i];
+  return t;
+}
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // words: the line before (a pin's level, or ""), the statement, the variable it writes ("" for

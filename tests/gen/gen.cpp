@@ -1198,6 +1198,94 @@ bool ProduceBitAssign(GenCtx& g, std::vector<Stmt>& out) {
 }
 
 // --- one-byte element destinations
+// x = a, x = a op b, x = ABS a or SGN a into an array element (a constant or a variable index).
+// words: "C" x a | "O" x a op b | "U" x ABS/SGN a. The index variables that the operands' set-up
+// copies write are all different, so no set-up changes an index another operand reads.
+bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.arrays.empty()) return false;
+  std::vector<Stmt> setup;
+  const std::string x = ElementSource(g, g.rng.pick(g.arrays), setup);
+  // Appends an operand's set-up unless it writes a variable another set-up already wrote.
+  auto take = [&](const std::vector<Stmt>& more) {
+    for (const Stmt& m : more) {
+      for (const Stmt& y : setup) {
+        if (CanonicalName(g, m.words[0]) == CanonicalName(g, y.words[0])) return false;
+      }
+    }
+    setup.insert(setup.end(), more.begin(), more.end());
+    return true;
+  };
+  bool wantW = false;
+  std::vector<std::string> words;
+  const int form = g.rng.below(10);
+  if (form < 3) {
+    // The copy: every byte-valued source but a word, with its prefix.
+    std::string a;
+    for (int tries = 0; tries < 6 && a.empty(); ++tries) {
+      std::vector<Stmt> more;
+      std::string t = g.rng.chance(12) ? std::string("W") : ByteSource(g, more);
+      if (t == "W") wantW = true;
+      const std::string bare = t.empty() || t[0] == '-' || t[0] == '~' ? t.substr(t.empty() ? 0 : 1) : t;
+      if (std::find(g.words.begin(), g.words.end(), bare) != g.words.end()) continue;
+      if (bare.find('(') == std::string::npos && g.in_routine &&
+          std::find(g.locals.begin(), g.locals.end(), bare) != g.locals.end()) {
+        continue;
+      }
+      if (take(more)) a = t;
+    }
+    if (a.empty()) a = NumberText(g.rng, BoundaryValue(g.rng, false));
+    words = {"C", x, a};
+  } else if (form < 8) {
+    static const char* const kOps[] = {"+", "-", "&", "|", "^", "&~", "MIN", "MAX", "<<", ">>", "*", "/", "//"};
+    const std::string op = kOps[g.rng.below(13)];
+    const bool bits = op == "+" || op == "-";
+    const bool shift = op == "<<" || op == ">>";
+    const bool divide = op == "/" || op == "//";
+    std::string a;
+    if (g.rng.chance(30)) {
+      a = x;  // in place
+    } else {
+      for (int tries = 0; tries < 6 && a.empty(); ++tries) {
+        std::vector<Stmt> more;
+        bool w = false;
+        std::string t = OperatorOperand(g, more, bits, true, w);
+        if (take(more)) { a = t; wantW = wantW || w; }
+      }
+      if (a.empty()) a = NumberText(g.rng, BoundaryValue(g.rng, false));
+    }
+    std::string b;
+    for (int tries = 0; tries < 6 && b.empty(); ++tries) {
+      std::vector<Stmt> more;
+      bool w = false;
+      std::string t = shift && g.rng.chance(50) ? std::to_string(g.rng.below(10))
+                                                : OperatorOperand(g, more, bits, !shift && !divide, w);
+      if (take(more)) { b = t; wantW = wantW || w; }
+    }
+    if (b.empty()) b = std::to_string(g.rng.below(9) + 1);
+    if (bits && g.rng.chance(30) && std::find(g.bits.begin(), g.bits.end(), b) != g.bits.end()) b = "~" + b;
+    if (b.find('(') != std::string::npos && b.find('.') == std::string::npos && g.rng.chance(15)) {
+      b = (g.rng.chance(50) ? "-" : "~") + b;  // an element's prefix, applied by its load
+    }
+    if (!shift && !divide && g.rng.chance(10)) {
+      b = (g.rng.chance(50) ? "-" : "~") + NumberText(g.rng, BoundaryValue(g.rng, false));
+    }
+    words = {"O", x, a, op, b};
+  } else {
+    std::string a;
+    for (int tries = 0; tries < 6 && a.empty(); ++tries) {
+      std::vector<Stmt> more;
+      bool w = false;
+      std::string t = g.rng.chance(20) ? x : OperatorOperand(g, more, false, false, w);
+      if (take(more)) { a = t; wantW = wantW || w; }
+    }
+    if (a.empty()) a = x;
+    words = {"U", x, g.rng.chance(50) ? "ABS" : "SGN", a};
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  if (wantW) out.push_back(Stmt{kCopy, {"W", WSource(g)}});
+  out.push_back(Stmt{kElementAssign, words});
+  return true;
+}
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // A pin is given a level (HIGH or LOW) on the line before, then measured as an input with no
@@ -1384,7 +1472,7 @@ const std::vector<StatementRow>& Rows() {
       // bit destinations
       {"bit assign", 10, ProduceBitAssign, EvalBitAssign, RenderBitAssign},
       // one-byte element destinations
-      {"element assign", 0, nullptr, nullptr, nullptr},
+      {"element assign", 16, ProduceElementAssign, EvalElementAssign, RenderElementAssign},
       // words held in arrays
       {"array word assign", 0, nullptr, nullptr, nullptr},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN

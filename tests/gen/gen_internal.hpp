@@ -193,6 +193,9 @@ std::string RenderBitAssign(const Stmt& s);
 // A call of a routine (its arguments, body and RETURN values); defined with the evaluator.
 void Call(Env& e, const std::string& name, const std::vector<std::string>& args);
 // --- one-byte element destinations
+// words: "C" x a (x = a), "O" x a op b (x = a op b) or "U" x ABS/SGN a, x an array element.
+void EvalElementAssign(Env& e, const Stmt& s);
+std::string RenderElementAssign(const Stmt& s);
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // words: the line before, the statement, the variable written, "B" or "W", the value written.
