@@ -1329,6 +1329,9 @@ std::string RenderWordAssign(const Stmt& s) {
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // --- SEROUT, SERIN, FREQOUT, SOUND
+// SEROUT, FREQOUT and SOUND only drive a pin; SERIN in a generated program has no partner, so
+// its time-out runs out and its target keeps its value. The work registers hold their counters.
+void EvalSerialTones(Env& e, const Stmt&) { e.clobber(); }
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
 
 }  // namespace detail

@@ -189,6 +189,8 @@ std::string RenderBranch(const Stmt& s);
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // --- SEROUT, SERIN, FREQOUT, SOUND
+// SEROUT, SERIN (with a time-out that runs out), FREQOUT and SOUND: they change no variable.
+void EvalSerialTones(Env& e, const Stmt& s);
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
 
 // A CON expression, left to right, with the values of the names it uses.
