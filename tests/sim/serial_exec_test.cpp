@@ -314,6 +314,43 @@ TEST(SxSerialOldLines, TimeOutCounts) {
   EXPECT_NEAR(TimeOutMs(mended, freq), 100.0, 1.0);
 }
 
+// The bit loops first written for these statements, at 4 MHz and 38400 baud (104.17 cycles a
+// bit), as assembler lines: SEROUT's loop takes 11 cycles a pass but its delay left out 8, and
+// its start bit lasts only the delay and MOVB; SERIN's takes 10 and left out 4. The frames they
+// send and the samples they take miss the tolerances that the compiled code keeps.
+TEST(SxSerialOldLines, BitLoopsAt38400On4MHz) {
+  const double bit = BitCycles(4000000, 38400);
+  {
+    Bench b = Bench::from_basic(Header(kChips[0], 4000000) +
+                                "PROGRAM Start\nStart:\n  OUTPUT RA.0\n  HIGH RA.0\nASM\n"
+                                "  MOV __PARAM1,#$55\n  MOV __PARAM2,#10\n  CLRB RA.0\n"
+                                "  MOV __PARAM4,#19\n  DJNZ __PARAM4,@$\n  NOP\n"
+                                "  MOVB RA.0,__PARAM1.0\n  STC\n  RR __PARAM1\n  DJNZ __PARAM2,@$-12\nENDASM\n  END\n");
+    b.run_to_end();
+    auto frames = decode_serial(b.log(), b.pin("RA.0"), bit, {false, false});
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_GT(frames[0].worst_edge, 0.2);
+  }
+  {
+    Bench b = Bench::from_basic(Header(kChips[0], 4000000) +
+                                "x VAR BYTE\nPROGRAM Start\nStart:\n  INPUT RB.1\nASM\n"
+                                "  JNB RB.1,@$\n  JB RB.1,@$\n  MOV __PARAM2,#8\n"
+                                "  MOV __PARAM4,#10\n  DJNZ __PARAM4,@$\n  NOP\n  NOP\n"
+                                "  MOV __PARAM4,#20\n  DJNZ __PARAM4,@$\n  RR __PARAM1\n  MOVB __PARAM1.7,RB.1\n"
+                                "  DJNZ __PARAM2,@$-10\n  MOV x,__PARAM1\nENDASM\n  END\n");
+    b.run_until("Start");
+    auto sender = std::make_shared<SerialSender>(b.cycles() + 500, bit, std::vector<uint8_t>{0x55}, false);
+    b.attach(sender, {"RB.1"});
+    b.run_to_end();
+    const std::vector<PortEvent> reads = b.log().events('B', PortEvent::Kind::Read);
+    std::size_t k = 0;
+    while (k < reads.size() && static_cast<double>(reads[k].cycle) < sender->frame_start(0) + 0.5 * bit) ++k;
+    ASSERT_GE(reads.size() - k, 16u);
+    // The last bit's reads lie about 46% of a bit late.
+    EXPECT_GT(static_cast<double>(reads[k + 15].cycle) - sender->bit_middle(0, 7), 0.4 * bit);
+  }
+}
+
 // The golden programs of these statements assemble; those of the tones run to their end.
 TEST(SxSerialFixtures, AssembleAndRun) {
   for (const char* name : {"serial_sx28", "serial_sx52", "tones_sx28", "tones_sx52"}) {
