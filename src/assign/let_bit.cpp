@@ -4,7 +4,7 @@
 
 namespace vortel {
 
-void CompileLetBit(CompilerState& /*st*/) {}
-void CompileLetIndirectBit(CompilerState& /*st*/) {}
+bool CompileLetBit(CompilerState& /*st*/) { return false; }
+bool CompileLetIndirectBit(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

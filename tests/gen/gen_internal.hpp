@@ -192,6 +192,11 @@ std::string RenderBranch(const Stmt& s);
 // SEROUT, SERIN (with a time-out that runs out), FREQOUT and SOUND: they change no variable.
 void EvalSerialTones(Env& e, const Stmt& s);
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// words: the keyword and its operands; SHIFTOUT and SHIFTIN carry their bit count and speed
+// ("" when absent), SHIFTIN then the level its data pin is latched at on the line before.
+bool ProduceBuses(GenCtx& g, std::vector<Stmt>& out);
+void EvalBuses(Env& e, const Stmt& s);
+std::string RenderBuses(const Stmt& s);
 
 // A CON expression, left to right, with the values of the names it uses.
 std::optional<long> EvalExpression(const std::string& text,
