@@ -1328,6 +1328,24 @@ std::string RenderWordAssign(const Stmt& s) {
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before (a pin's level, or ""), the statement, the variable it writes ("" for
+// none), "B" or "W", and the value it writes there.
+void EvalPulses(Env& e, const Stmt& s) {
+  e.clobber();
+  if (s.words[2].empty()) return;
+  const int v = std::stoi(s.words[4]);
+  if (s.words[3] == "W") {
+    WriteWord(e, s.words[2], v);
+  } else {
+    WriteByte(e, s.words[2], v);
+  }
+}
+
+std::string RenderPulses(const Stmt& s) {
+  std::string t;
+  if (!s.words[0].empty()) t += "  " + s.words[0] + "\n";
+  return t + "  " + s.words[1];
+}
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // SEROUT, FREQOUT and SOUND only drive a pin; SERIN in a generated program has no partner, so
 // its time-out runs out and its target keeps its value. The work registers hold their counters.

@@ -1055,6 +1055,56 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// A pin is given a level (HIGH or LOW) on the line before, then measured as an input with no
+// stimulus: it reads its own latch, so PULSIN, COUNT and RCTIME see no pulse, no change and a
+// state that ends at once or counts round to 0, and ANALOGIN reads the level on every pass.
+// Durations stay short (PULSIN and RCTIME units of the resolution 1, PWM and COUNT of 0 to 2 ms).
+bool ProducePulses(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0) return false;
+  const std::string ports = Ports(g.p);
+  auto pickPin = [&]() { return PinName(g, ports[static_cast<std::size_t>(g.rng.below(static_cast<int>(ports.size())))]); };
+  const std::string pin = pickPin();
+  const int level = g.rng.below(2);
+  const std::string setup = std::string(level != 0 ? "HIGH " : "LOW ") + pin;
+  const std::vector<std::string> bytes = InPlaceBytes(g);
+  const bool word = !g.words.empty() && g.rng.chance(40);
+  if (!word && bytes.empty()) return false;
+  const std::string dst = word ? g.rng.pick(g.words) : g.rng.pick(bytes);
+  const std::string size = word ? "W" : "B";
+  auto byteSource = [&]() { return bytes.empty() || g.rng.chance(50) ? std::to_string(g.rng.below(256)) : g.rng.pick(bytes); };
+  switch (g.rng.below(6)) {
+    case 0:
+      if (word) return false;
+      out.push_back(Stmt{kPulses, {setup, "PULSIN " + pin + ", " + std::to_string(g.rng.below(2)) + ", " + dst +
+                                              (g.rng.chance(30) ? ", 1" : ""), dst, size, "0"}});
+      return true;
+    case 1: {
+      std::string count = g.rng.chance(50) ? std::to_string(g.rng.pick(std::vector<int>{0, 1, 2, 20, 255})) : byteSource();
+      out.push_back(Stmt{kPulses, {"", "PULSOUT " + pin + ", " + count, "", "", ""}});
+      return true;
+    }
+    case 2:
+      out.push_back(Stmt{kPulses, {"", "PWM " + pin + ", " + byteSource() + ", " + std::to_string(g.rng.range(1, 2)), "", "", ""}});
+      return true;
+    case 3:
+      out.push_back(Stmt{kPulses, {setup, "COUNT " + pin + ", " + std::to_string(g.rng.below(3)) + ", " + dst, dst, size, "0"}});
+      return true;
+    case 4: {
+      // A word counts 65536 passes in the state: only a state the pin is not in.
+      const int state = word ? 1 - level : g.rng.below(2);
+      out.push_back(Stmt{kPulses, {setup, "RCTIME " + pin + ", " + std::to_string(state) + ", " + dst, dst, size, "0"}});
+      return true;
+    }
+    default: {
+      std::string outPin = pickPin();
+      while (outPin == pin) outPin = pickPin();
+      const std::string samples = g.rng.chance(50) ? "" : ", " + std::to_string(g.rng.below(3));
+      out.push_back(Stmt{kPulses, {setup, "ANALOGIN " + pin + ", " + outPin + ", " + dst + samples, dst, size,
+                                   level != 0 ? "255" : "0"}});
+      return true;
+    }
+  }
+}
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // In the main body only, and short (the checker's run has a cycle limit): SEROUT of a byte in
 // every mode; SERIN with a time-out of 0 or 1 ms, which runs out, since nothing sends (a
@@ -1243,7 +1293,7 @@ const std::vector<StatementRow>& Rows() {
       // words held in arrays
       {"array word assign", 0, nullptr, nullptr, nullptr},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
-      {"pulses", 0, nullptr, nullptr, nullptr},
+      {"pulses", 3, ProducePulses, EvalPulses, RenderPulses},
       // SEROUT, SERIN, FREQOUT, SOUND
       {"serial and tones", 3, ProduceSerialTones, EvalSerialTones, RenderWords},
       // SHIFTOUT, SHIFTIN, I2C, 1-Wire

@@ -188,6 +188,9 @@ std::string RenderBranch(const Stmt& s);
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before, the statement, the variable written, "B" or "W", the value written.
+void EvalPulses(Env& e, const Stmt& s);
+std::string RenderPulses(const Stmt& s);
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // SEROUT, SERIN (with a time-out that runs out), FREQOUT and SOUND: they change no variable.
 void EvalSerialTones(Env& e, const Stmt& s);
