@@ -245,6 +245,8 @@ struct CompilerState {
   bool NoIntSave = false;
   std::int32_t IntOption = 0;
   std::int32_t IntCount = 0;
+  // SERIN's automatic time-out labels made so far in the run ("TimeOut_" + the number).
+  std::int32_t TimeOutLabelCounter = 0;
 
   // --- the rooms' own parts ---
   BodyState Body;

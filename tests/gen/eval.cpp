@@ -1495,6 +1495,9 @@ std::string RenderPulses(const Stmt& s) {
   return t + "  " + s.words[1];
 }
 // --- SEROUT, SERIN, FREQOUT, SOUND
+// SEROUT, FREQOUT and SOUND only drive a pin; SERIN in a generated program has no partner, so
+// its time-out runs out and its target keeps its value. The work registers hold their counters.
+void EvalSerialTones(Env& e, const Stmt&) { e.clobber(); }
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
 // With nothing on their lines: SHIFTIN reads the level latched on its data pin in every bit,
 // the 1-Wire reads the 0 their own pull low latched; the others change no variable. All leave

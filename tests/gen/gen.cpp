@@ -1339,6 +1339,56 @@ bool ProducePulses(GenCtx& g, std::vector<Stmt>& out) {
   }
 }
 // --- SEROUT, SERIN, FREQOUT, SOUND
+// In the main body only, and short (the checker's run has a cycle limit): SEROUT of a byte in
+// every mode; SERIN with a time-out of 0 or 1 ms, which runs out, since nothing sends (a
+// released pin reads its latch, which stays put); FREQOUT for 0 to 2 ms; SOUND for 0 units or,
+// now and then, one (256 steps of 40 microseconds). Their lengths are proved in tests/sim.
+bool ProduceSerialTones(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0 || g.byte_dsts.empty()) return false;
+  const std::string ports = Ports(g.p);
+  const char port = ports[static_cast<std::size_t>(g.rng.below(static_cast<int>(ports.size())))];
+  const std::string pin = PinName(g, port);
+  // A count in a byte variable, set just before to a value the statement keeps short.
+  const std::vector<std::string> counters = InPlaceBytes(g);
+  auto count = [&](int most) {
+    const std::string x = g.rng.pick(counters.empty() ? g.byte_dsts : counters);
+    out.push_back(Stmt{kCopy, {x, std::to_string(g.rng.range(0, most))}});
+    return x;
+  };
+  // A value: a byte constant, a byte or a word variable (its low byte).
+  auto value = [&]() -> std::string {
+    if (!counters.empty() && g.rng.chance(40)) return g.rng.pick(counters);
+    if (!g.words.empty() && g.rng.chance(20)) return g.rng.pick(g.words);
+    return std::to_string(BoundaryValue(g.rng, false));
+  };
+  static const std::vector<std::string> kBauds = {"9600", "19200", "38400", "57600", "115200"};
+  static const std::vector<std::string> kModes = {"T", "N", "OT", "ON"};
+  switch (g.rng.below(4)) {
+    case 0:
+      out.push_back(Stmt{kSerialTones, {"SEROUT", pin, g.rng.pick(kModes) + g.rng.pick(kBauds), value()}});
+      return true;
+    case 1: {
+      static const std::vector<std::string> kTargets = {"T", "N", "OT"};
+      const std::vector<std::string> bytes = InPlaceBytes(g);
+      if (bytes.empty()) return false;
+      const std::string target = g.rng.chance(25) && !g.words.empty() ? g.rng.pick(g.words) : g.rng.pick(bytes);
+      std::string timeout = g.rng.chance(50) ? std::to_string(g.rng.below(2)) : count(1);
+      out.push_back(Stmt{kSerialTones, {"SERIN", pin, g.rng.pick(kTargets) + g.rng.pick(kBauds), target, timeout}});
+      return true;
+    }
+    case 2: {
+      static const std::vector<std::string> kHz = {"100", "750", "1000", "5000", "30000"};
+      std::string ms = g.rng.chance(50) ? std::to_string(g.rng.range(1, 2)) : count(2);
+      out.push_back(Stmt{kSerialTones, {"FREQOUT", pin, ms, g.rng.pick(kHz)}});
+      return true;
+    }
+    default: {
+      std::string units = g.rng.chance(10) ? "1" : g.rng.chance(50) ? "0" : count(0);
+      out.push_back(Stmt{kSerialTones, {"SOUND", pin, value(), units}});
+      return true;
+    }
+  }
+}
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
 // The bus statements with nothing attached to their pins, on RA.0 to RA.2 and RB.0 to RB.3,
 // which every chip has. An input with nothing on it reads its own latch, so a statement that
@@ -1478,7 +1528,7 @@ const std::vector<StatementRow>& Rows() {
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
       {"pulses", 3, ProducePulses, EvalPulses, RenderPulses},
       // SEROUT, SERIN, FREQOUT, SOUND
-      {"serial and tones", 0, nullptr, nullptr, nullptr},
+      {"serial and tones", 3, ProduceSerialTones, EvalSerialTones, RenderWords},
       // SHIFTOUT, SHIFTIN, I2C, 1-Wire
       {"buses", 3, ProduceBuses, EvalBuses, RenderBuses},
       // rows added after these go here

@@ -202,6 +202,8 @@ std::string RenderElementAssign(const Stmt& s);
 void EvalPulses(Env& e, const Stmt& s);
 std::string RenderPulses(const Stmt& s);
 // --- SEROUT, SERIN, FREQOUT, SOUND
+// SEROUT, SERIN (with a time-out that runs out), FREQOUT and SOUND: they change no variable.
+void EvalSerialTones(Env& e, const Stmt& s);
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
 // words: the keyword and its operands; SHIFTOUT and SHIFTIN carry their bit count and speed
 // ("" when absent), SHIFTIN then the level its data pin is latched at on the line before.
