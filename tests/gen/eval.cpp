@@ -1099,14 +1099,23 @@ std::optional<long> CompareValue(Env& e, const std::string& text, bool wide) {
     const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
     return bytes[static_cast<std::size_t>(s->off)] | bytes[static_cast<std::size_t>(s->off) + 1] << 8;
   }
+  if (s != nullptr && s->kind == Sym::K::Array && o.indexed && o.index.empty() && o.bit < 0) {
+    // An array's first two bytes: a 16-bit value in a 16-bit compare, else its low byte.
+    const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    const long v = bytes[static_cast<std::size_t>(s->off)] | bytes[static_cast<std::size_t>(s->off) + 1] << 8;
+    return wide ? v : v & 0xFF;
+  }
   std::optional<int> v = ReadByte(e, text);
   if (!v) return std::nullopt;
   return *v;
 }
 
+// A word, or an array's first two bytes ("a()"): a 16-bit left side.
 bool IsWordName(Env& e, const std::string& text) {
-  const Sym* s = e.find(text);
-  return s != nullptr && s->kind == Sym::K::Word;
+  Operand o = Parse(text);
+  const Sym* s = e.find(o.base);
+  if (s != nullptr && s->kind == Sym::K::Array) return o.indexed && o.index.empty();
+  return s != nullptr && s->kind == Sym::K::Word && !o.indexed;
 }
 
 // Whether the condition of an IF holds.
@@ -1130,6 +1139,22 @@ std::optional<bool> ConditionHolds(Env& e, std::string left, const std::string& 
 }  // namespace
 
 void EvalIf(Env& e, const Stmt& s) {
+  if (s.words[0] == "C") {
+    // A chain: the first condition that holds runs its branch, none the ELSE if there is one.
+    const bool withElse = s.words[1] == "E";
+    const std::size_t end = s.words.size() - (withElse ? 2 : 0);
+    for (std::size_t k = 2; k + 5 <= end; k += 5) {
+      auto holds = ConditionHolds(e, s.words[k], s.words[k + 1], s.words[k + 2]);
+      if (!holds) return;
+      e.clobber();
+      if (*holds) {
+        EvalCopy(e, Stmt{kCopy, {s.words[k + 3], s.words[k + 4]}});
+        return;
+      }
+    }
+    if (withElse) EvalCopy(e, Stmt{kCopy, {s.words[end], s.words[end + 1]}});
+    return;
+  }
   auto holds = ConditionHolds(e, s.words[1], s.words[2], s.words[3]);
   if (!holds) return;
   // The compare goes through W and may load __PARAM1 to __PARAM4.
@@ -1138,6 +1163,18 @@ void EvalIf(Env& e, const Stmt& s) {
 }
 
 std::string RenderIf(const Stmt& s) {
+  if (s.words[0] == "C") {
+    const bool withElse = s.words[1] == "E";
+    const std::size_t end = s.words.size() - (withElse ? 2 : 0);
+    std::string t;
+    for (std::size_t k = 2; k + 5 <= end; k += 5) {
+      t += std::string(k == 2 ? "  IF " : "  ELSEIF ") + s.words[k] +
+           (s.words[k + 1].empty() ? "" : " " + s.words[k + 1] + " " + s.words[k + 2]) + " THEN\n    " +
+           s.words[k + 3] + " = " + s.words[k + 4] + "\n";
+    }
+    if (withElse) t += "  ELSE\n    " + s.words[end] + " = " + s.words[end + 1] + "\n";
+    return t + "  ENDIF";
+  }
   const std::string cond = s.words[1] + (s.words[2].empty() ? "" : " " + s.words[2] + " " + s.words[3]);
   const std::string yes = "  " + s.words[4] + " = " + s.words[5] + "\n";
   const std::string no = "  " + s.words[6] + " = " + s.words[7] + "\n";
@@ -1153,13 +1190,15 @@ void EvalDo(Env& e, const Stmt& s) {
   const bool top = form == "WT" || form == "UT";
   const bool whileForm = form[0] == 'W';
   bool ok = false;
-  const long limit = ParseNumber(s.words[3], ok);
   const long exitAt = s.words[6].empty() ? -1 : ParseNumber(s.words[6], ok);
   auto test = [&]() -> std::optional<bool> {
     std::optional<int> c = ReadByte(e, counter);
     if (!c) return std::nullopt;
+    // A constant, an element or an array's first two bytes (their low byte against a byte).
+    std::optional<long> limit = CompareValue(e, s.words[3], false);
+    if (!limit) return std::nullopt;
     e.clobber();
-    return Relation(s.words[2], *c, limit) == whileForm;
+    return Relation(s.words[2], *c, *limit) == whileForm;
   };
   for (int passes = 0;; ++passes) {
     if (passes > 300) { e.undefined("a loop that does not end"); return; }

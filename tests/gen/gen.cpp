@@ -935,20 +935,39 @@ std::string WordConstant(GenCtx& g) {
 // A one-byte element; its variable index is set by a statement before.
 std::string OneByteElement(GenCtx& g, std::vector<Stmt>& out) { return ElementSource(g, g.rng.pick(g.arrays), out); }
 
-bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
-  if (g.byte_dsts.size() < 2) return false;
-  std::string left, op, right;
-  bool setW = false;
+// An array's first two bytes as one 16-bit value ("a()"), of an array of two bytes or more.
+std::string WideElement(GenCtx& g) {
+  std::vector<std::string> wide;
+  for (const auto& a : g.arrays) {
+    if (a.second >= 2) wide.push_back(a.first + "()");
+  }
+  return wide.empty() ? "" : g.rng.pick(wide);
+}
+
+// One condition of an IF or ELSEIF: left, operator ("" for a bare operand) and right; W only
+// where `allowW` (W holds its value only up to the first compare). Sets `setW` when W must be
+// set just before the line.
+bool DrawCondition(GenCtx& g, std::vector<Stmt>& out, bool allowW, std::string& left, std::string& op,
+                   std::string& right, bool& setW) {
+  setW = false;
+  op.clear();
+  right.clear();
   const bool bare = g.rng.chance(15);
-  switch (g.rng.below(6)) {
+  switch (g.rng.below(7)) {
     case 0:  // a word
       if (g.words.empty()) return false;
       left = g.rng.pick(g.words);
       if (!bare) {
         op = AnyOperator(g.rng);
-        int k = g.rng.below(4);
-        right = k == 0 ? g.rng.pick(g.words) : k == 1 ? g.rng.pick(g.byte_dsts)
-                : k == 2 && !g.arrays.empty() ? OneByteElement(g, out) : WordConstant(g);
+        int k = g.rng.below(5);
+        if (k == 4) {
+          right = WideElement(g);
+          if (right.empty()) k = 3;
+        }
+        if (k < 4) {
+          right = k == 0 ? g.rng.pick(g.words) : k == 1 ? g.rng.pick(g.byte_dsts)
+                  : k == 2 && !g.arrays.empty() ? OneByteElement(g, out) : WordConstant(g);
+        }
       }
       break;
     case 1:  // a bit
@@ -972,6 +991,7 @@ bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
       }
       break;
     case 3:  // W, set by the statement before
+      if (!allowW) return false;
       left = "W";
       setW = true;
       if (!bare) {
@@ -979,11 +999,26 @@ bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
         right = g.rng.chance(50) ? g.rng.pick(g.byte_dsts) : ByteConstant(g);
       }
       break;
+    case 4: {  // a 16-bit value held in an array
+      left = WideElement(g);
+      if (left.empty()) return false;
+      if (!bare) {
+        op = AnyOperator(g.rng);
+        int k = g.rng.below(5);
+        if (k == 0 && !g.words.empty()) right = g.rng.pick(g.words);
+        else if (k == 1) right = g.rng.pick(g.byte_dsts);
+        else if (k == 2) right = OneByteElement(g, out);
+        else if (k == 3) right = WideElement(g);
+        else right = WordConstant(g);
+      }
+      break;
+    }
     default:  // a byte
       left = g.rng.pick(g.byte_dsts);
       if (!bare) {
         op = AnyOperator(g.rng);
         int k = g.rng.below(4);
+        if (k == 2 && !allowW) k = 3;
         right = k == 0 ? g.rng.pick(g.byte_dsts) : k == 1 && !g.arrays.empty() ? OneByteElement(g, out)
                 : k == 2 ? "W" : ByteConstant(g);
         setW = right == "W";
@@ -991,6 +1026,45 @@ bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
       break;
   }
   if (g.rng.chance(20)) left = "~" + left;
+  return true;
+}
+
+bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.size() < 2) return false;
+  // A label called with GOSUB must stay in the first half of its page, and the routines' code
+  // comes before the label routines': long chains go in the main body only.
+  if (g.routine_index < 0 && g.rng.chance(30)) {
+    // A chain: IF, one to four ELSEIF, with or without ELSE. Only the first condition may read
+    // W: the first compare leaves W changed.
+    const int n = g.rng.range(2, 5);
+    const bool withElse = g.rng.chance(50);
+    std::vector<Stmt> setup;
+    Stmt s{kIf, {"C", withElse ? "E" : ""}};
+    bool wantW = false;
+    for (int k = 0; k < n; ++k) {
+      std::string left, op, right;
+      bool setW = false;
+      int tries = 0;
+      while (!DrawCondition(g, setup, k == 0, left, op, right, setW)) {
+        if (++tries > 20) return false;
+      }
+      wantW = wantW || setW;
+      s.words.insert(s.words.end(), {left, op, right, g.rng.pick(g.byte_dsts), ConstantSource(g)});
+    }
+    if (withElse) s.words.insert(s.words.end(), {g.rng.pick(g.byte_dsts), ConstantSource(g)});
+    // Each index variable is set once: a second setting would move an earlier element's index.
+    std::set<std::string> indexes;
+    for (const Stmt& x : setup) {
+      if (!indexes.insert(Root(g, x.words[0])).second) return false;
+    }
+    out.insert(out.end(), setup.begin(), setup.end());
+    if (wantW) out.push_back(Stmt{kCopy, {"W", ConstantSource(g)}});
+    out.push_back(s);
+    return true;
+  }
+  std::string left, op, right;
+  bool setW = false;
+  if (!DrawCondition(g, out, true, left, op, right, setW)) return false;
   if (setW) out.push_back(Stmt{kCopy, {"W", ConstantSource(g)}});
   const char* forms[] = {"B", "J", "G"};
   Stmt s{kIf, {forms[g.rng.below(3)], left, op, right, g.rng.pick(g.byte_dsts), ConstantSource(g),
@@ -1041,10 +1115,21 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
     const long limit = (start + g.rng.range(-2, 8)) & 0xFF;
     const std::string op = AnyOperator(g.rng);
     long exitAt = form == "X" || g.rng.chance(25) ? (start + g.rng.range(1, 6)) & 0xFF : -1;
-    if (LoopPasses(form, op, start, limit, exitAt, 12) < 0) continue;
+    std::string limitText = std::to_string(limit);
+    if (exitAt >= 0 && !g.arrays.empty() && g.rng.chance(40)) {
+      // A limit held in an array (a byte counter against a 16-bit element reads its low byte):
+      // its value is the program's, so the EXIT bounds the loop.
+      limitText = WideElement(g);
+      if (limitText.empty() || g.rng.chance(40)) {
+        const auto& a = g.rng.pick(g.arrays);
+        limitText = a.first + "(" + std::to_string(g.rng.below(a.second)) + ")";
+      }
+    } else if (LoopPasses(form, op, start, limit, exitAt, 12) < 0) {
+      continue;
+    }
     std::string src = g.rng.chance(40) ? counter : ConstantSource(g);
     out.push_back(Stmt{kCopy, {counter, std::to_string(start)}});
-    out.push_back(Stmt{kDo, {form, counter, op, std::to_string(limit), dst, src, exitAt < 0 ? "" : std::to_string(exitAt)}});
+    out.push_back(Stmt{kDo, {form, counter, op, limitText, dst, src, exitAt < 0 ? "" : std::to_string(exitAt)}});
     return true;
   }
   return false;
