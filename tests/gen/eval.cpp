@@ -798,7 +798,8 @@ std::string RenderFor(const Stmt& s) {
 // and) the destination's value there.
 
 void EvalBranch(Env& e, const Stmt& s) {
-  const std::string& form = s.words[0];
+  const bool gosub = s.words[0] == "GOSUB" || s.words[0] == "=GOSUB";
+  const std::string form = s.words[0] == "GOSUB" ? "ON" : s.words[0] == "=GOSUB" ? "=" : s.words[0];
   const std::string& x = s.words[2];
   bool ok = false;
   if (!s.words[4].empty()) WriteByte(e, x, static_cast<int>(ParseNumber(s.words[4], ok)));
@@ -831,6 +832,12 @@ void EvalBranch(Env& e, const Stmt& s) {
     values = kept;
   }
   e.clobber();
+  if (gosub) {
+    // The routine called, then on after the line.
+    if (taken >= 0) Call(e, values[static_cast<std::size_t>(taken)], {});
+    e.clobber();
+    return;
+  }
   const std::string& v = taken < 0 ? s.words[5] : values[static_cast<std::size_t>(taken)];
   WriteByte(e, s.words[3], static_cast<int>(ParseNumber(v, ok)));
   e.clobber();
@@ -838,6 +845,16 @@ void EvalBranch(Env& e, const Stmt& s) {
 
 std::string RenderBranch(const Stmt& s) {
   const std::string& form = s.words[0];
+  if (form == "GOSUB" || form == "=GOSUB") {
+    std::string t = s.words[4].empty() ? "" : "  " + s.words[2] + " = " + s.words[4] + "\n";
+    std::string vals, names;
+    const std::size_t step = form == "=GOSUB" ? 2 : 1;
+    for (std::size_t k = 6; k + step - 1 < s.words.size(); k += step) {
+      if (step == 2) vals += (k == 6 ? "" : ", ") + s.words[k];
+      names += (k == 6 ? "" : ", ") + s.words[k + step - 1];
+    }
+    return t + "  ON " + s.words[2] + (step == 2 ? " = " + vals : "") + " GOSUB " + names;
+  }
   const std::string stem = "Jb" + s.words[1] + "_";
   const std::string& x = s.words[2];
   const std::string& dst = s.words[3];

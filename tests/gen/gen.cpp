@@ -482,10 +482,52 @@ bool ProduceFor(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
-// BRANCH, ON ... GOTO and ON x = ... GOTO over a few labels, each writing its own value.
+// The routines that ON ... GOSUB may call: SUBs and FUNCs that take no arguments (the line
+// passes none and sets no count), later than the routine being written.
+std::vector<std::string> GosubTargets(const GenCtx& g) {
+  std::vector<std::string> out;
+  if (g.routine_index >= 0 && !g.nested_calls) return out;
+  for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) {
+    const Routine& r = g.p.routines[static_cast<std::size_t>(i)];
+    if (r.kind != Routine::Kind::Label && r.max_args == 0) out.push_back(r.name);
+  }
+  return out;
+}
+
+// BRANCH, ON ... GOTO and ON x = ... GOTO over a few labels, each writing its own value; ON ...
+// GOSUB and ON x = ... GOSUB over routines.
 bool ProduceBranch(GenCtx& g, std::vector<Stmt>& out) {
   Rng& rng = g.rng;
   if (g.byte_dsts.empty()) return false;
+  const std::vector<std::string> routines = GosubTargets(g);
+  if (!routines.empty() && rng.chance(40)) {
+    // words as for GOTO, with the routines' names in the labels' places.
+    const bool compare = rng.chance(50);
+    const int n = rng.range(compare ? 1 : 2, 4);
+    std::string x;
+    std::string set;
+    if (compare && !g.words.empty() && rng.chance(40)) {
+      x = rng.pick(g.words);
+    } else {
+      x = rng.pick(g.byte_dsts);
+      if (rng.chance(70)) set = std::to_string(rng.chance(80) ? rng.below(n + 1) : 255);
+    }
+    const bool wordControl = std::find(g.words.begin(), g.words.end(), x) != g.words.end();
+    std::vector<std::string> bytes = FreeBytes(g, {});
+    Stmt s{kBranch, {compare ? "=GOSUB" : "GOSUB", std::to_string(g.next_label++), x, "", set, ""}};
+    for (int k = 0; k < n; ++k) {
+      if (compare) {
+        int pick = rng.below(4);
+        if (pick == 0 && !bytes.empty()) s.words.push_back(rng.pick(bytes));
+        else if (pick == 1 && wordControl) s.words.push_back(NumberText(rng, BoundaryValue(rng, true)));
+        else if (pick == 2) s.words.push_back("-" + std::to_string(rng.range(1, 128)));
+        else s.words.push_back(std::to_string(rng.below(6)));
+      }
+      s.words.push_back(rng.pick(routines));
+    }
+    out.push_back(s);
+    return true;
+  }
   const int form = rng.below(3);
   std::string x;
   std::string set;
