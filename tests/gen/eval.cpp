@@ -1379,6 +1379,58 @@ std::string RenderWordAssign(const Stmt& s) {
   return t;
 }
 
+// --- DJNZ -----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether v is given its start through a FOR of one pass (an element: no copy writes one).
+bool StartsThroughFor(const std::string& v) { return v.find('(') != std::string::npos; }
+
+// A FOR from k to k makes one pass and leaves its control at k + 1.
+std::string ForStart(const std::string& start) {
+  return std::to_string(std::stol(start) - 1);
+}
+
+}  // namespace
+
+void EvalDjnz(Env& e, const Stmt& s) {
+  const std::string& v = s.words[0];
+  if (StartsThroughFor(v)) {
+    const std::string k = ForStart(s.words[4]);
+    EvalFor(e, Stmt{kFor, {v, k, k, "", ""}});
+  } else if (IsWordName(e, v)) {
+    EvalWordAssign(e, Stmt{kWordAssign, {v, s.words[4]}});
+  } else {
+    EvalCopy(e, Stmt{kCopy, {v, s.words[4]}});
+  }
+  if (!e.defined) return;
+  auto cell = CellOf(e, v);
+  if (!cell) { e.undefined("DJNZ on " + v); return; }
+  const int mask = cell->bytes == 2 ? 0xFFFF : 0xFF;
+  for (int pass = 0;; ++pass) {
+    if (pass > kMaxLoopPasses) { e.undefined("loop runs on"); return; }
+    EvalCopy(e, Stmt{kCopy, {s.words[2], s.words[3]}});
+    if (!e.defined) return;
+    const int next = (ReadCell(e, *cell) - 1) & mask;
+    WriteCell(e, *cell, next);
+    e.clobber();
+    if (next == 0) break;
+  }
+}
+
+std::string RenderDjnz(const Stmt& s) {
+  const std::string& v = s.words[0];
+  const std::string label = "Dj" + s.words[1];
+  std::string t;
+  if (StartsThroughFor(v)) {
+    const std::string k = ForStart(s.words[4]);
+    t = "  FOR " + v + " = " + k + " TO " + k + "\n  NEXT\n";
+  } else {
+    t = "  " + v + " = " + s.words[4] + "\n";
+  }
+  return t + label + ":\n  " + s.words[2] + " = " + s.words[3] + "\n  DJNZ " + v + ", " + label;
+}
+
 // Each family's evaluators and renderers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations

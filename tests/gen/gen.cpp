@@ -1177,6 +1177,46 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
   return false;
 }
 
+// DJNZ v, label closing a loop whose body copies a value: v a byte, a word, an element or an
+// array's first two bytes, given a start before the loop (a byte 0 to 12, or 0 for 256 passes; a
+// word 1 to 12 or 256; an element through a FOR of one pass), so that it ends within 256 passes.
+bool ProduceDjnz(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  std::string v;
+  long start = 0;
+  switch (rng.below(4)) {
+    case 0:
+      if (bytes.empty()) return false;
+      v = rng.pick(bytes);
+      start = rng.chance(15) ? 0 : rng.range(1, 12);
+      break;
+    case 1:
+      if (g.words.empty()) return false;
+      v = rng.pick(g.words);
+      start = rng.chance(15) ? 256 : rng.range(1, 12);
+      break;
+    case 2: {
+      if (g.arrays.empty()) return false;
+      const auto& a = rng.pick(g.arrays);
+      v = a.first + "(" + std::to_string(rng.below(a.second)) + ")";
+      start = rng.range(1, 12);
+      break;
+    }
+    default:
+      v = WideElement(g);
+      if (v.empty()) return false;
+      start = rng.chance(15) ? 256 : rng.range(1, 12);
+      break;
+  }
+  std::vector<std::string> dsts = FreeBytes(g, {Root(g, v)});
+  if (dsts.empty()) return false;
+  std::string src = rng.chance(50) ? ConstantSource(g) : v;
+  if (src.size() > 2 && src.compare(src.size() - 2, 2, "()") == 0) src.insert(src.size() - 1, "0");
+  out.push_back(Stmt{kDjnz, {v, std::to_string(++g.labels), rng.pick(dsts), src, std::to_string(start)}});
+  return true;
+}
+
 // Each family's producers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations
@@ -1229,6 +1269,7 @@ const std::vector<StatementRow>& Rows() {
       // SHIFTOUT, SHIFTIN, I2C, 1-Wire
       {"buses", 0, nullptr, nullptr, nullptr},
       // rows added after these go here
+      {"djnz", 4, ProduceDjnz, EvalDjnz, RenderDjnz},
   };
   return rows;
 }

@@ -79,6 +79,7 @@ enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 
              // SHIFTOUT, SHIFTIN, I2C, 1-Wire
              kBuses = 32,
              // rows added after these go here, each one more than the last
+             kDjnz = 33,
 };
 
 struct Env {
@@ -183,6 +184,11 @@ void EvalFor(Env& e, const Stmt& s);
 std::string RenderFor(const Stmt& s);
 void EvalBranch(Env& e, const Stmt& s);
 std::string RenderBranch(const Stmt& s);
+// DJNZ v, label closing a loop: words v, a label number, the body's copy (dst, src), then the
+// start value that a line before the loop gives v.
+void EvalDjnz(Env& e, const Stmt& s);
+std::string RenderDjnz(const Stmt& s);
+
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
 // --- one-byte element destinations
