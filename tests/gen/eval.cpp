@@ -1431,6 +1431,118 @@ std::string RenderDjnz(const Stmt& s) {
   return t + label + ":\n  " + s.words[2] + " = " + s.words[3] + "\n  DJNZ " + v + ", " + label;
 }
 
+// --- GET and PUT ------------------------------------------------------------------------------
+
+namespace {
+
+// The byte of an array operand: its object and offset; a whole array or "a()" is its first byte.
+std::optional<std::pair<int, int>> ArrayByte(Env& e, const std::string& text, int* room = nullptr) {
+  Operand o = Parse(text);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr || s->kind != Sym::K::Array) { e.undefined("not an array: " + text); return std::nullopt; }
+  int i = 0;
+  if (o.indexed && !o.index.empty()) {
+    auto idx = ElementIndex(e, o, s->size);
+    if (!idx) return std::nullopt;
+    i = *idx;
+  }
+  if (room != nullptr) *room = s->size - i;
+  return std::make_pair(s->obj, s->off + i);
+}
+
+// The bytes a PUT value writes, in order.
+std::optional<std::vector<int>> PutBytes(Env& e, const std::string& text) {
+  if (text.size() > 3 && text[0] == '"') {
+    std::vector<int> out;
+    for (std::size_t k = 1; k + 1 < text.size(); ++k) out.push_back(static_cast<unsigned char>(text[k]));
+    return out;
+  }
+  Operand o = Parse(text);
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
+    bool ok = false;
+    const long v = ConstValue(e, o, ok);
+    auto pair = [](long x, bool wide) {
+      return wide ? std::vector<int>{static_cast<int>(x & 0xFF), static_cast<int>((x >> 8) & 0xFF)}
+                  : std::vector<int>{static_cast<int>(x & 0xFF)};
+    };
+    if (o.prefix == '-') return pair(-v, -v > 255 || -v <= -256);
+    if (o.prefix == '~') return v >= 0 && v <= 255 ? pair(~v, false) : pair(~v, true);
+    return pair(v, v > 255 || v <= -256);
+  }
+  if (s != nullptr && s->kind == Sym::K::Word && !o.indexed) {
+    const auto& b = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    return std::vector<int>{b[static_cast<std::size_t>(s->off)], b[static_cast<std::size_t>(s->off + 1)]};
+  }
+  if (s != nullptr && s->kind == Sym::K::Array && !o.indexed) {
+    const auto& b = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    return std::vector<int>(b.begin() + s->off, b.begin() + s->off + s->size);
+  }
+  auto v = ReadByte(e, text);
+  if (!v) return std::nullopt;
+  return std::vector<int>{*v};
+}
+
+}  // namespace
+
+void EvalGetPut(Env& e, const Stmt& s) {
+  const bool get = s.words[0] == "GET";
+  int room = 0;
+  auto at = ArrayByte(e, s.words[1], &room);
+  if (!at) return;
+  auto& mem = e.objs[static_cast<std::size_t>(at->first)].bytes;
+  int pos = at->second;
+  int used = 0;
+  auto take = [&](int n) -> bool {
+    used += n;
+    if (used > room) { e.undefined("GET or PUT beyond its array"); return false; }
+    return true;
+  };
+  for (std::size_t k = 2; k < s.words.size(); ++k) {
+    const std::string& item = s.words[k];
+    if (!get) {
+      auto bytes = PutBytes(e, item);
+      if (!bytes || !take(static_cast<int>(bytes->size()))) return;
+      for (int b : *bytes) mem[static_cast<std::size_t>(pos++)] = b & 0xFF;
+      continue;
+    }
+    Operand o = Parse(item);
+    const Sym* t = e.find(o.base);
+    if (t != nullptr && t->kind == Sym::K::Word && !o.indexed) {
+      if (!take(2)) return;
+      auto& w = e.objs[static_cast<std::size_t>(t->obj)].bytes;
+      w[static_cast<std::size_t>(t->off)] = mem[static_cast<std::size_t>(pos)];
+      w[static_cast<std::size_t>(t->off + 1)] = mem[static_cast<std::size_t>(pos + 1)];
+      pos += 2;
+    } else if (t != nullptr && t->kind == Sym::K::Array) {
+      int n = 1;
+      std::pair<int, int> dst{t->obj, t->off};
+      if (o.indexed) {
+        auto d = ArrayByte(e, item);
+        if (!d) return;
+        dst = *d;
+      } else {
+        n = t->size;
+      }
+      if (!take(n)) return;
+      for (int j = 0; j < n; ++j) {
+        e.objs[static_cast<std::size_t>(dst.first)].bytes[static_cast<std::size_t>(dst.second + j)] =
+            e.objs[static_cast<std::size_t>(at->first)].bytes[static_cast<std::size_t>(pos++)];
+      }
+    } else {
+      if (!take(1)) return;
+      WriteByte(e, item, mem[static_cast<std::size_t>(pos++)]);
+    }
+  }
+  e.clobber();
+}
+
+std::string RenderGetPut(const Stmt& s) {
+  std::string t = "  " + s.words[0] + " " + s.words[1];
+  for (std::size_t k = 2; k < s.words.size(); ++k) t += ", " + s.words[k];
+  return t;
+}
+
 // Each family's evaluators and renderers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations

@@ -1073,9 +1073,9 @@ bool DrawCondition(GenCtx& g, std::vector<Stmt>& out, bool allowW, std::string& 
 
 bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
   if (g.byte_dsts.size() < 2) return false;
-  // A label called with GOSUB must stay in the first half of its page, and the routines' code
-  // comes before the label routines': long chains go in the main body only.
-  if (g.routine_index < 0 && g.rng.chance(30)) {
+  // A label called with GOSUB must stay in the first half of its page: long chains stay out of
+  // the label routines, whose code comes first.
+  if ((g.routine_index < 0 || g.in_routine) && g.rng.chance(30)) {
     // A chain: IF, one to four ELSEIF, with or without ELSE. Only the first condition may read
     // W: the first compare leaves W changed.
     const int n = g.rng.range(2, 5);
@@ -1217,6 +1217,141 @@ bool ProduceDjnz(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// Whether a named constant's value is one the compiler knows (no expression for the assembler).
+bool PlainConstant(const GenCtx& g, const std::string& name) {
+  for (const Decl& d : g.p.decls) {
+    if (Upper(d.name) == Upper(name)) return d.target.find(' ') == std::string::npos;
+  }
+  return false;
+}
+
+// The bytes a PUT value takes: a constant above 255 or below -255 (with its prefix) two, a word
+// two, anything else one.
+int PutValueBytes(const GenCtx& g, const std::string& v) {
+  if (v.size() > 3 && v[0] == '"') return static_cast<int>(v.size()) - 2;
+  if (std::find(g.words.begin(), g.words.end(), v) != g.words.end()) return 2;
+  const char prefix = v.empty() ? 0 : v[0] == '-' || v[0] == '~' ? v[0] : 0;
+  const std::string bare = prefix != 0 ? v.substr(1) : v;
+  bool ok = false;
+  long c = ParseNumber(bare, ok);
+  if (!ok) {
+    std::optional<long> k = ConstOf(g, bare);
+    if (!k) return 1;
+    c = *k;
+  }
+  if (prefix == '-') c = -c;
+  if (prefix == '~') return c >= 0 && c <= 255 ? 1 : 2;
+  return c > 255 || c <= -256 ? 2 : 1;
+}
+
+// GET arr, t1, t2, ... and PUT arr, v1, v2, ...: FSR starts at an array or one of its elements
+// (a constant or a variable index) and walks its bytes; the targets and values are bytes, words,
+// elements and whole arrays of other arrays, constants (with "-" and "~", above 255 too), and
+// texts; they never take more bytes than the array has from the start on.
+bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.arrays.empty()) return false;
+  const auto& a = rng.pick(g.arrays);
+  const bool get = rng.chance(50);
+  int start = 0;
+  std::string addr = a.first;
+  std::vector<Stmt> setup;
+  if (rng.chance(60)) {
+    start = rng.below(a.second);
+    const std::vector<std::string> idx = FreeBytes(g, {});
+    if (!idx.empty() && rng.chance(40)) {
+      const std::string ix = rng.pick(idx);
+      setup.push_back(Stmt{kCopy, {ix, std::to_string(start)}});
+      addr = a.first + "(" + ix + ")";
+    } else {
+      addr = a.first + "(" + std::to_string(start) + ")";
+    }
+  }
+  const std::string root = Root(g, a.first);
+  std::vector<std::pair<std::string, int>> others;
+  for (const auto& o : g.arrays) {
+    if (Root(g, o.first) != root) others.push_back(o);
+  }
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  int room = a.second - start;
+  Stmt s{kGetPut, {get ? "GET" : "PUT", addr}};
+  const int want = rng.range(1, 5);
+  std::string lastConstant;
+  for (int k = 0; k < want && room > 0; ++k) {
+    std::string item;
+    int size = 1;
+    for (int tries = 0; tries < 10 && item.empty(); ++tries) {
+      switch (rng.below(get ? 5 : 8)) {
+        case 0:
+          if (!bytes.empty()) item = rng.pick(bytes);
+          break;
+        case 1:
+          if (!g.words.empty() && room >= 2) { item = rng.pick(g.words); size = 2; }
+          break;
+        case 2:
+          if (!others.empty()) {
+            const auto& o = rng.pick(others);
+            item = o.first + "(" + std::to_string(rng.below(o.second)) + ")";
+          }
+          break;
+        case 3:
+          if (!others.empty()) {
+            const auto& o = rng.pick(others);
+            if (o.second <= room) { item = o.first; size = o.second; }
+          }
+          break;
+        case 4:
+          if (!bytes.empty()) item = rng.pick(bytes);
+          break;
+        case 5: {
+          // A constant: a literal or a named one whose value the compiler knows.
+          const std::string pre = rng.chance(30) ? (rng.chance(50) ? "-" : "~") : "";
+          if (!g.consts.empty() && rng.chance(30)) {
+            const std::string c = rng.pick(g.consts);
+            if (PlainConstant(g, c)) item = pre + c;
+          } else {
+            item = pre + NumberText(rng, BoundaryValue(rng, rng.chance(30)));
+          }
+          if (!item.empty()) size = PutValueBytes(g, item);
+          if (size > room) item.clear();
+          break;
+        }
+        case 6: {
+          // The constant before again (W may hold it), or a text.
+          if (!lastConstant.empty() && rng.chance(50)) {
+            item = lastConstant;
+          } else {
+            const int n = rng.range(2, 4);
+            item = "\"";
+            for (int c = 0; c < n; ++c) item += static_cast<char>(rng.chance(40) && c > 0 ? item.back() : rng.range('A', 'Z'));
+            item += "\"";
+          }
+          size = PutValueBytes(g, item);
+          if (size > room) item.clear();
+          break;
+        }
+        default:
+          item = NumberText(rng, rng.below(256));
+          size = 1;
+          break;
+      }
+      if (item.empty()) size = 1;
+      if (!item.empty() && size > room) { item.clear(); size = 1; }
+    }
+    if (item.empty()) break;
+    const char first = item[0] == '-' || item[0] == '~' ? (item.size() > 1 ? item[1] : 0) : item[0];
+    const bool constant = std::isdigit(static_cast<unsigned char>(first)) || first == '$' || first == '%' ||
+                          std::find(g.consts.begin(), g.consts.end(), item[0] == '-' || item[0] == '~' ? item.substr(1) : item) != g.consts.end();
+    lastConstant = constant && item[0] != '"' ? item : "";
+    s.words.push_back(item);
+    room -= size;
+  }
+  if (s.words.size() < 3) return false;
+  out.insert(out.end(), setup.begin(), setup.end());
+  out.push_back(s);
+  return true;
+}
+
 // Each family's producers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations
@@ -1270,6 +1405,7 @@ const std::vector<StatementRow>& Rows() {
       {"buses", 0, nullptr, nullptr, nullptr},
       // rows added after these go here
       {"djnz", 4, ProduceDjnz, EvalDjnz, RenderDjnz},
+      {"get put", 6, ProduceGetPut, EvalGetPut, RenderGetPut},
   };
   return rows;
 }
@@ -1670,7 +1806,18 @@ std::string Program::text() const {
     t += line + "\n";
   }
   t += "PROGRAM Start\n";
+  // Label routines first: GOSUB calls a label directly, and a CALL reaches only the first half
+  // of a page, so they come before the bodies of the SUBs and FUNCs (reached through their
+  // jump table).
+  std::vector<const Routine*> order;
   for (const Routine& r : routines) {
+    if (r.kind == Routine::Kind::Label) order.push_back(&r);
+  }
+  for (const Routine& r : routines) {
+    if (r.kind != Routine::Kind::Label) order.push_back(&r);
+  }
+  for (const Routine* rp : order) {
+    const Routine& r = *rp;
     const bool func = r.kind == Routine::Kind::Func;
     if (r.kind == Routine::Kind::Label) {
       t += r.name + ":\n";

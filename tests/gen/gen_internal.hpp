@@ -80,6 +80,8 @@ enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 
              kBuses = 32,
              // rows added after these go here, each one more than the last
              kDjnz = 33,
+             // GET and PUT between an array and variables, elements, constants and texts
+             kGetPut = 34,
 };
 
 struct Env {
@@ -188,6 +190,11 @@ std::string RenderBranch(const Stmt& s);
 // start value that a line before the loop gives v.
 void EvalDjnz(Env& e, const Stmt& s);
 std::string RenderDjnz(const Stmt& s);
+
+// GET and PUT: words "GET" or "PUT", the array operand that FSR starts at (an array, an element),
+// then the targets or values in order.
+void EvalGetPut(Env& e, const Stmt& s);
+std::string RenderGetPut(const Stmt& s);
 
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
