@@ -1543,6 +1543,81 @@ std::string RenderGetPut(const Stmt& s) {
   return t;
 }
 
+// --- READ and READINC ---------------------------------------------------------------------------
+
+void EvalRead(Env& e, const Stmt& s) {
+  const bool inc = s.words[0] == "READINC";
+  const std::string& offset = s.words[2];
+  const bool wdata = s.words[4] == "WDATA";
+  const std::size_t n = static_cast<std::size_t>(std::stoi(s.words[5]));
+  std::vector<int> table;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& v = s.words[6 + k];
+    if (wdata) {
+      Operand o = Parse(v);
+      long c = o.literal;
+      if (o.prefix == '-') c = -c;
+      table.push_back(static_cast<int>(c & 0xFF));
+      table.push_back(static_cast<int>((c >> 8) & 0xFF));
+    } else {
+      auto b = PutBytes(e, v);
+      if (!b) return;
+      table.insert(table.end(), b->begin(), b->end());
+    }
+  }
+  long pos = 0;
+  std::optional<Cell> cell;
+  if (!offset.empty()) {
+    if (IsConstantText(e, offset)) {
+      bool ok = false;
+      pos = ParseNumber(offset, ok);
+    } else {
+      bool ok = false;
+      const long v = ParseNumber(s.words[3], ok);
+      if (IsWordName(e, offset)) EvalWordAssign(e, Stmt{kWordAssign, {offset, s.words[3]}});
+      else WriteByte(e, offset, static_cast<int>(v));
+      cell = CellOf(e, offset);
+      if (!cell) { e.undefined("offset " + offset); return; }
+      pos = ReadCell(e, *cell);
+    }
+  }
+  const long first = pos;
+  for (std::size_t k = 6 + n; k < s.words.size(); ++k) {
+    const std::string& t = s.words[k];
+    const int size = IsWordName(e, t) ? 2 : 1;
+    if (pos < 0 || pos + size > static_cast<long>(table.size())) { e.undefined("READ past its table"); return; }
+    if (size == 2) {
+      EvalWordAssign(e, Stmt{kWordAssign, {t, std::to_string(table[static_cast<std::size_t>(pos)] |
+                                                             table[static_cast<std::size_t>(pos + 1)] << 8)}});
+    } else if (Parse(t).indexed) {
+      auto at = ArrayByte(e, t);
+      if (!at) return;
+      e.objs[static_cast<std::size_t>(at->first)].bytes[static_cast<std::size_t>(at->second)] =
+          table[static_cast<std::size_t>(pos)];
+    } else {
+      WriteByte(e, t, table[static_cast<std::size_t>(pos)]);
+    }
+    pos += size;
+  }
+  if (inc && cell) {
+    const int mask = cell->bytes == 2 ? 0xFFFF : 0xFF;
+    WriteCell(e, *cell, static_cast<int>((ReadCell(e, *cell) + (pos - first)) & mask));
+  }
+  e.clobber();
+}
+
+std::string RenderRead(const Stmt& s) {
+  const std::string label = "Tb" + s.words[1];
+  const std::size_t n = static_cast<std::size_t>(std::stoi(s.words[5]));
+  std::string t;
+  if (!s.words[3].empty()) t += "  " + s.words[2] + " = " + s.words[3] + "\n";
+  t += "  " + s.words[0] + " " + label + (s.words[2].empty() ? "" : " + " + s.words[2]);
+  for (std::size_t k = 6 + n; k < s.words.size(); ++k) t += ", " + s.words[k];
+  t += "\n  GOTO " + label + "E\n" + label + ":\n  " + s.words[4] + " ";
+  for (std::size_t k = 0; k < n; ++k) t += (k == 0 ? "" : ", ") + s.words[6 + k];
+  return t + "\n" + label + "E:";
+}
+
 // Each family's evaluators and renderers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations

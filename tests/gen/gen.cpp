@@ -828,7 +828,8 @@ bool ProduceByteOperator(GenCtx& g, std::vector<Stmt>& out) {
                                   : OperatorOperand(g, bSetup, bits, !shift && !divide, bW);
     bool clash = false;
     for (const Stmt& x : bSetup) {
-      for (const Stmt& y : setup) clash = clash || CanonicalName(g, x.words[0]) == CanonicalName(g, y.words[0]);
+      // Root: an alias's halves are its word's (vl_LSB is vw_LSB when vl names vw).
+      for (const Stmt& y : setup) clash = clash || Root(g, x.words[0]) == Root(g, y.words[0]);
     }
     if (!clash) {
       setup.insert(setup.end(), bSetup.begin(), bSetup.end());
@@ -1352,6 +1353,84 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// READ or READINC of a table placed in the code (a GOTO jumps over it): DATA values of one or
+// two bytes or WDATA words, read from the label or from an offset (a byte or a word variable
+// set just before, or a constant) into bytes, words and elements, never past the table's end.
+bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.routine_index >= 0 && !g.in_routine) return false;  // label routines stay short
+  const bool wdata = rng.chance(30);
+  const int n = rng.range(1, 6);
+  std::vector<std::string> values;
+  int tableBytes = 0;
+  for (int k = 0; k < n; ++k) {
+    std::string v;
+    if (rng.chance(20)) {
+      v = "-" + std::to_string(rng.chance(50) ? rng.range(1, 255) : rng.range(256, 32768));
+    } else if (!wdata && rng.chance(10)) {
+      v = "~" + std::to_string(rng.below(256));
+    } else {
+      v = NumberText(rng, BoundaryValue(rng, rng.chance(40)));
+    }
+    values.push_back(v);
+    tableBytes += wdata ? 2 : PutValueBytes(g, v);
+  }
+  const bool inc = rng.chance(40);
+  std::string offset;
+  std::string offsetValue;
+  int pos = 0;
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  const int kind = rng.below(inc ? 2 : 4);  // byte, word, constant, none
+  if (kind == 0 && !bytes.empty()) {
+    offset = rng.pick(bytes);
+  } else if (kind == 1 && !g.words.empty()) {
+    offset = rng.pick(g.words);
+  } else if (kind == 2) {
+    pos = rng.below(tableBytes);
+    offset = std::to_string(pos);
+  } else if (inc) {
+    return false;
+  }
+  if (!offset.empty() && kind < 2) {
+    pos = rng.below(tableBytes);
+    offsetValue = std::to_string(pos);
+  }
+  std::set<std::string> avoid;
+  if (!offset.empty() && kind < 2) avoid.insert(Root(g, offset));
+  int room = tableBytes - pos;
+  std::vector<std::string> targets;
+  const int want = rng.range(1, 4);
+  for (int k = 0; k < want && room > 0; ++k) {
+    const int pick = rng.below(3);
+    if (pick == 1 && room >= 2 && !g.words.empty()) {
+      const std::string w = rng.pick(g.words);
+      if (avoid.count(Root(g, w)) != 0) continue;
+      targets.push_back(w);
+      room -= 2;
+    } else if (pick == 2 && !g.arrays.empty()) {
+      const auto& a = rng.pick(g.arrays);
+      targets.push_back(a.first + "(" + std::to_string(rng.below(a.second)) + ")");
+      room -= 1;
+    } else {
+      std::vector<std::string> free = FreeBytes(g, avoid);
+      std::vector<std::string> ok;
+      for (const std::string& b : free) {
+        if (std::find(bytes.begin(), bytes.end(), b) != bytes.end()) ok.push_back(b);
+      }
+      if (ok.empty()) continue;
+      targets.push_back(rng.pick(ok));
+      room -= 1;
+    }
+  }
+  if (targets.empty()) return false;
+  Stmt s{kRead, {inc ? "READINC" : "READ", std::to_string(++g.labels), offset, offsetValue, wdata ? "WDATA" : "DATA",
+                 std::to_string(n)}};
+  s.words.insert(s.words.end(), values.begin(), values.end());
+  s.words.insert(s.words.end(), targets.begin(), targets.end());
+  out.push_back(s);
+  return true;
+}
+
 // Each family's producers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations
@@ -1406,6 +1485,7 @@ const std::vector<StatementRow>& Rows() {
       // rows added after these go here
       {"djnz", 4, ProduceDjnz, EvalDjnz, RenderDjnz},
       {"get put", 6, ProduceGetPut, EvalGetPut, RenderGetPut},
+      {"read", 5, ProduceRead, EvalRead, RenderRead},
   };
   return rows;
 }

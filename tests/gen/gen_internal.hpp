@@ -82,6 +82,8 @@ enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 
              kDjnz = 33,
              // GET and PUT between an array and variables, elements, constants and texts
              kGetPut = 34,
+             // READ and READINC of a DATA or WDATA table
+             kRead = 35,
 };
 
 struct Env {
@@ -195,6 +197,12 @@ std::string RenderDjnz(const Stmt& s);
 // then the targets or values in order.
 void EvalGetPut(Env& e, const Stmt& s);
 std::string RenderGetPut(const Stmt& s);
+
+// READ and READINC: words the keyword, a label number, the offset ("" for none; a byte or word
+// variable, or a constant), the value a line before gives an offset variable, "DATA" or "WDATA",
+// the count of table values, the values, then the targets.
+void EvalRead(Env& e, const Stmt& s);
+std::string RenderRead(const Stmt& s);
 
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
