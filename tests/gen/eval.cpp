@@ -1546,14 +1546,20 @@ std::string RenderGetPut(const Stmt& s) {
 // --- READ and READINC ---------------------------------------------------------------------------
 
 void EvalRead(Env& e, const Stmt& s) {
-  const bool inc = s.words[0] == "READINC";
+  const bool inc = s.words[0] == "READINC" || s.words[0] == "CREADINC";
   const std::string& offset = s.words[2];
   const bool wdata = s.words[4] == "WDATA";
+  // CDATA: one entry of 12 bits per program word; a word target takes it whole, a byte its low
+  // eight bits.
+  const bool cdata = s.words[4] == "CDATA";
   const std::size_t n = static_cast<std::size_t>(std::stoi(s.words[5]));
   std::vector<int> table;
   for (std::size_t k = 0; k < n; ++k) {
     const std::string& v = s.words[6 + k];
-    if (wdata) {
+    if (cdata) {
+      bool ok = false;
+      table.push_back(static_cast<int>(ParseNumber(v, ok) & 0xFFF));
+    } else if (wdata) {
       Operand o = Parse(v);
       long c = o.literal;
       if (o.prefix == '-') c = -c;
@@ -1584,9 +1590,20 @@ void EvalRead(Env& e, const Stmt& s) {
   const long first = pos;
   for (std::size_t k = 6 + n; k < s.words.size(); ++k) {
     const std::string& t = s.words[k];
-    const int size = IsWordName(e, t) ? 2 : 1;
+    const int size = IsWordName(e, t) && !cdata ? 2 : 1;
     if (pos < 0 || pos + size > static_cast<long>(table.size())) { e.undefined("READ past its table"); return; }
-    if (size == 2) {
+    if (cdata && IsWordName(e, t)) {
+      EvalWordAssign(e, Stmt{kWordAssign, {t, std::to_string(table[static_cast<std::size_t>(pos)])}});
+    } else if (cdata) {
+      const int low = table[static_cast<std::size_t>(pos)] & 0xFF;
+      if (Parse(t).indexed) {
+        auto at = ArrayByte(e, t);
+        if (!at) return;
+        e.objs[static_cast<std::size_t>(at->first)].bytes[static_cast<std::size_t>(at->second)] = low;
+      } else {
+        WriteByte(e, t, low);
+      }
+    } else if (size == 2) {
       EvalWordAssign(e, Stmt{kWordAssign, {t, std::to_string(table[static_cast<std::size_t>(pos)] |
                                                              table[static_cast<std::size_t>(pos + 1)] << 8)}});
     } else if (Parse(t).indexed) {

@@ -1359,12 +1359,20 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
 bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
   Rng& rng = g.rng;
   if (g.routine_index >= 0 && !g.in_routine) return false;  // label routines stay short
-  const bool wdata = rng.chance(30);
+  // CDATA: 12-bit program words, one per target of CREAD and CREADINC.
+  const bool cdata = rng.chance(25);
+  const bool wdata = !cdata && rng.chance(30);
   const int n = rng.range(1, 6);
   std::vector<std::string> values;
   int tableBytes = 0;
   for (int k = 0; k < n; ++k) {
     std::string v;
+    if (cdata) {
+      static const std::vector<long> kTwelve = {0, 1, 127, 128, 255, 256, 2748, 4095};
+      values.push_back(NumberText(rng, rng.chance(70) ? rng.pick(kTwelve) : rng.below(4096)));
+      ++tableBytes;
+      continue;
+    }
     if (rng.chance(20)) {
       v = "-" + std::to_string(rng.chance(50) ? rng.range(1, 255) : rng.range(256, 32768));
     } else if (!wdata && rng.chance(10)) {
@@ -1402,11 +1410,11 @@ bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
   const int want = rng.range(1, 4);
   for (int k = 0; k < want && room > 0; ++k) {
     const int pick = rng.below(3);
-    if (pick == 1 && room >= 2 && !g.words.empty()) {
+    if (pick == 1 && (room >= 2 || cdata) && !g.words.empty()) {
       const std::string w = rng.pick(g.words);
       if (avoid.count(Root(g, w)) != 0) continue;
       targets.push_back(w);
-      room -= 2;
+      room -= cdata ? 1 : 2;
     } else if (pick == 2 && !g.arrays.empty()) {
       const auto& a = rng.pick(g.arrays);
       targets.push_back(a.first + "(" + std::to_string(rng.below(a.second)) + ")");
@@ -1423,7 +1431,12 @@ bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
     }
   }
   if (targets.empty()) return false;
-  Stmt s{kRead, {inc ? "READINC" : "READ", std::to_string(++g.labels), offset, offsetValue, wdata ? "WDATA" : "DATA",
+  // CREAD label, b with one byte target is refused (a byte takes the list form only).
+  if (cdata && offset.empty() && targets.size() == 1 && targets[0].find('(') == std::string::npos &&
+      std::find(g.words.begin(), g.words.end(), targets[0]) == g.words.end())
+    return false;
+  const char* keyword = cdata ? (inc ? "CREADINC" : "CREAD") : inc ? "READINC" : "READ";
+  Stmt s{kRead, {keyword, std::to_string(++g.labels), offset, offsetValue, cdata ? "CDATA" : wdata ? "WDATA" : "DATA",
                  std::to_string(n)}};
   s.words.insert(s.words.end(), values.begin(), values.end());
   s.words.insert(s.words.end(), targets.begin(), targets.end());
