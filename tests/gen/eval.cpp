@@ -1635,6 +1635,53 @@ std::string RenderRead(const Stmt& s) {
   return t + "\n" + label + "E:";
 }
 
+// --- STR and HEXSTR ----------------------------------------------------------------------------
+
+void EvalStr(Env& e, const Stmt& s) {
+  const bool hex = s.words[0] == "HEXSTR";
+  int room = 0;
+  auto at = ArrayByte(e, s.words[1], &room);
+  if (!at) return;
+  const bool wide = IsWordName(e, s.words[2]);
+  long v = 0;
+  if (wide) {
+    auto c = CompareValue(e, s.words[2], true);
+    if (!c) return;
+    v = *c;
+  } else {
+    auto b = ReadByte(e, s.words[2]);
+    if (!b) return;
+    v = *b;
+  }
+  std::vector<int> out;
+  if (hex) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int k = wide ? 3 : 1; k >= 0; --k) out.push_back(kHex[(v >> (4 * k)) & 0xF]);
+  } else {
+    const int mode = s.words[3].empty() ? 1 : std::stoi(s.words[3]);
+    const int n = wide ? 5 : 3;
+    std::vector<int> d(static_cast<std::size_t>(n));
+    long x = v;
+    for (int k = n - 1; k >= 0; --k, x /= 10) d[static_cast<std::size_t>(k)] = static_cast<int>(x % 10);
+    bool leading = true;
+    for (int k = 0; k < n; ++k) {
+      const int digit = d[static_cast<std::size_t>(k)];
+      if (digit != 0 || k == n - 1) leading = false;
+      if (mode == 2) out.push_back(digit);
+      else if (mode == 1 && leading) out.push_back(' ');
+      else out.push_back('0' + digit);
+    }
+  }
+  if (static_cast<int>(out.size()) > room) { e.undefined("digits past the array"); return; }
+  auto& mem = e.objs[static_cast<std::size_t>(at->first)].bytes;
+  for (std::size_t k = 0; k < out.size(); ++k) mem[static_cast<std::size_t>(at->second) + k] = out[k];
+  e.clobber();
+}
+
+std::string RenderStr(const Stmt& s) {
+  return "  " + s.words[0] + " " + s.words[1] + ", " + s.words[2] + (s.words[3].empty() ? "" : ", " + s.words[3]);
+}
+
 // Each family's evaluators and renderers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations

@@ -1444,6 +1444,44 @@ bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// STR array, value [, mode] and HEXSTR array, value: the digits of a byte (3 or 2) or of a
+// 16-bit value (5 or 4: a word or an array's first two bytes) from an array or one of its
+// elements on, within the array; the value is no byte of that array.
+bool ProduceStr(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.arrays.empty()) return false;
+  const auto& a = rng.pick(g.arrays);
+  const std::string root = Root(g, a.first);
+  const bool hex = rng.chance(35);
+  std::string value;
+  bool wide = false;
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  for (int tries = 0; tries < 6 && value.empty(); ++tries) {
+    switch (rng.below(4)) {
+      case 0: if (!bytes.empty()) value = rng.pick(bytes); break;
+      case 1: if (!g.words.empty()) { value = rng.pick(g.words); wide = true; } break;
+      case 2: {
+        const auto& o = rng.pick(g.arrays);
+        if (Root(g, o.first) != root) value = o.first + "(" + std::to_string(rng.below(o.second)) + ")";
+        break;
+      }
+      default: {
+        const std::string w = WideElement(g);
+        if (!w.empty() && Root(g, w) != root) { value = w; wide = true; }
+        break;
+      }
+    }
+  }
+  if (value.empty()) return false;
+  const int digits = hex ? (wide ? 4 : 2) : (wide ? 5 : 3);
+  if (a.second < digits) return false;
+  const int start = rng.below(a.second - digits + 1);
+  const std::string addr = start == 0 && rng.chance(50) ? a.first : a.first + "(" + std::to_string(start) + ")";
+  const std::string mode = hex || rng.chance(30) ? "" : std::to_string(rng.below(3));
+  out.push_back(Stmt{kStr, {hex ? "HEXSTR" : "STR", addr, value, mode}});
+  return true;
+}
+
 // Each family's producers, after its own marker:
 // --- bit destinations
 // --- one-byte element destinations
@@ -1499,6 +1537,7 @@ const std::vector<StatementRow>& Rows() {
       {"djnz", 4, ProduceDjnz, EvalDjnz, RenderDjnz},
       {"get put", 6, ProduceGetPut, EvalGetPut, RenderGetPut},
       {"read", 5, ProduceRead, EvalRead, RenderRead},
+      {"str", 4, ProduceStr, EvalStr, RenderStr},
   };
   return rows;
 }

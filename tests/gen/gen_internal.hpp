@@ -84,6 +84,8 @@ enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 
              kGetPut = 34,
              // READ and READINC of a DATA or WDATA table
              kRead = 35,
+             // STR and HEXSTR into an array
+             kStr = 36,
 };
 
 struct Env {
@@ -203,6 +205,10 @@ std::string RenderGetPut(const Stmt& s);
 // the count of table values, the values, then the targets.
 void EvalRead(Env& e, const Stmt& s);
 std::string RenderRead(const Stmt& s);
+
+// STR and HEXSTR: words the keyword, the array operand, the value, the mode ("" for none).
+void EvalStr(Env& e, const Stmt& s);
+std::string RenderStr(const Stmt& s);
 
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
