@@ -4,6 +4,6 @@
 
 namespace vortel {
 
-void CompileLetArrayWord(CompilerState& /*st*/) {}
+bool CompileLetArrayWord(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel
