@@ -798,7 +798,8 @@ std::string RenderFor(const Stmt& s) {
 // and) the destination's value there.
 
 void EvalBranch(Env& e, const Stmt& s) {
-  const std::string& form = s.words[0];
+  const bool gosub = s.words[0] == "GOSUB" || s.words[0] == "=GOSUB";
+  const std::string form = s.words[0] == "GOSUB" ? "ON" : s.words[0] == "=GOSUB" ? "=" : s.words[0];
   const std::string& x = s.words[2];
   bool ok = false;
   if (!s.words[4].empty()) WriteByte(e, x, static_cast<int>(ParseNumber(s.words[4], ok)));
@@ -831,6 +832,12 @@ void EvalBranch(Env& e, const Stmt& s) {
     values = kept;
   }
   e.clobber();
+  if (gosub) {
+    // The routine called, then on after the line.
+    if (taken >= 0) Call(e, values[static_cast<std::size_t>(taken)], {});
+    e.clobber();
+    return;
+  }
   const std::string& v = taken < 0 ? s.words[5] : values[static_cast<std::size_t>(taken)];
   WriteByte(e, s.words[3], static_cast<int>(ParseNumber(v, ok)));
   e.clobber();
@@ -838,6 +845,16 @@ void EvalBranch(Env& e, const Stmt& s) {
 
 std::string RenderBranch(const Stmt& s) {
   const std::string& form = s.words[0];
+  if (form == "GOSUB" || form == "=GOSUB") {
+    std::string t = s.words[4].empty() ? "" : "  " + s.words[2] + " = " + s.words[4] + "\n";
+    std::string vals, names;
+    const std::size_t step = form == "=GOSUB" ? 2 : 1;
+    for (std::size_t k = 6; k + step - 1 < s.words.size(); k += step) {
+      if (step == 2) vals += (k == 6 ? "" : ", ") + s.words[k];
+      names += (k == 6 ? "" : ", ") + s.words[k + step - 1];
+    }
+    return t + "  ON " + s.words[2] + (step == 2 ? " = " + vals : "") + " GOSUB " + names;
+  }
   const std::string stem = "Jb" + s.words[1] + "_";
   const std::string& x = s.words[2];
   const std::string& dst = s.words[3];
@@ -1099,14 +1116,23 @@ std::optional<long> CompareValue(Env& e, const std::string& text, bool wide) {
     const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
     return bytes[static_cast<std::size_t>(s->off)] | bytes[static_cast<std::size_t>(s->off) + 1] << 8;
   }
+  if (s != nullptr && s->kind == Sym::K::Array && o.indexed && o.index.empty() && o.bit < 0) {
+    // An array's first two bytes: a 16-bit value in a 16-bit compare, else its low byte.
+    const auto& bytes = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    const long v = bytes[static_cast<std::size_t>(s->off)] | bytes[static_cast<std::size_t>(s->off) + 1] << 8;
+    return wide ? v : v & 0xFF;
+  }
   std::optional<int> v = ReadByte(e, text);
   if (!v) return std::nullopt;
   return *v;
 }
 
+// A word, or an array's first two bytes ("a()"): a 16-bit left side.
 bool IsWordName(Env& e, const std::string& text) {
-  const Sym* s = e.find(text);
-  return s != nullptr && s->kind == Sym::K::Word;
+  Operand o = Parse(text);
+  const Sym* s = e.find(o.base);
+  if (s != nullptr && s->kind == Sym::K::Array) return o.indexed && o.index.empty();
+  return s != nullptr && s->kind == Sym::K::Word && !o.indexed;
 }
 
 // Whether the condition of an IF holds.
@@ -1130,6 +1156,22 @@ std::optional<bool> ConditionHolds(Env& e, std::string left, const std::string& 
 }  // namespace
 
 void EvalIf(Env& e, const Stmt& s) {
+  if (s.words[0] == "C") {
+    // A chain: the first condition that holds runs its branch, none the ELSE if there is one.
+    const bool withElse = s.words[1] == "E";
+    const std::size_t end = s.words.size() - (withElse ? 2 : 0);
+    for (std::size_t k = 2; k + 5 <= end; k += 5) {
+      auto holds = ConditionHolds(e, s.words[k], s.words[k + 1], s.words[k + 2]);
+      if (!holds) return;
+      e.clobber();
+      if (*holds) {
+        EvalCopy(e, Stmt{kCopy, {s.words[k + 3], s.words[k + 4]}});
+        return;
+      }
+    }
+    if (withElse) EvalCopy(e, Stmt{kCopy, {s.words[end], s.words[end + 1]}});
+    return;
+  }
   auto holds = ConditionHolds(e, s.words[1], s.words[2], s.words[3]);
   if (!holds) return;
   // The compare goes through W and may load __PARAM1 to __PARAM4.
@@ -1138,6 +1180,18 @@ void EvalIf(Env& e, const Stmt& s) {
 }
 
 std::string RenderIf(const Stmt& s) {
+  if (s.words[0] == "C") {
+    const bool withElse = s.words[1] == "E";
+    const std::size_t end = s.words.size() - (withElse ? 2 : 0);
+    std::string t;
+    for (std::size_t k = 2; k + 5 <= end; k += 5) {
+      t += std::string(k == 2 ? "  IF " : "  ELSEIF ") + s.words[k] +
+           (s.words[k + 1].empty() ? "" : " " + s.words[k + 1] + " " + s.words[k + 2]) + " THEN\n    " +
+           s.words[k + 3] + " = " + s.words[k + 4] + "\n";
+    }
+    if (withElse) t += "  ELSE\n    " + s.words[end] + " = " + s.words[end + 1] + "\n";
+    return t + "  ENDIF";
+  }
   const std::string cond = s.words[1] + (s.words[2].empty() ? "" : " " + s.words[2] + " " + s.words[3]);
   const std::string yes = "  " + s.words[4] + " = " + s.words[5] + "\n";
   const std::string no = "  " + s.words[6] + " = " + s.words[7] + "\n";
@@ -1153,13 +1207,15 @@ void EvalDo(Env& e, const Stmt& s) {
   const bool top = form == "WT" || form == "UT";
   const bool whileForm = form[0] == 'W';
   bool ok = false;
-  const long limit = ParseNumber(s.words[3], ok);
   const long exitAt = s.words[6].empty() ? -1 : ParseNumber(s.words[6], ok);
   auto test = [&]() -> std::optional<bool> {
     std::optional<int> c = ReadByte(e, counter);
     if (!c) return std::nullopt;
+    // A constant, an element or an array's first two bytes (their low byte against a byte).
+    std::optional<long> limit = CompareValue(e, s.words[3], false);
+    if (!limit) return std::nullopt;
     e.clobber();
-    return Relation(s.words[2], *c, limit) == whileForm;
+    return Relation(s.words[2], *c, *limit) == whileForm;
   };
   for (int passes = 0;; ++passes) {
     if (passes > 300) { e.undefined("a loop that does not end"); return; }
@@ -1321,6 +1377,309 @@ std::string RenderWordAssign(const Stmt& s) {
   std::string t = "  " + s.words[0] + " =";
   for (std::size_t i = 1; i < s.words.size(); ++i) t += " " + s.words[i];
   return t;
+}
+
+// --- DJNZ -----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether v is given its start through a FOR of one pass (an element: no copy writes one).
+bool StartsThroughFor(const std::string& v) { return v.find('(') != std::string::npos; }
+
+// A FOR from k to k makes one pass and leaves its control at k + 1.
+std::string ForStart(const std::string& start) {
+  return std::to_string(std::stol(start) - 1);
+}
+
+}  // namespace
+
+void EvalDjnz(Env& e, const Stmt& s) {
+  const std::string& v = s.words[0];
+  if (StartsThroughFor(v)) {
+    const std::string k = ForStart(s.words[4]);
+    EvalFor(e, Stmt{kFor, {v, k, k, "", ""}});
+  } else if (IsWordName(e, v)) {
+    EvalWordAssign(e, Stmt{kWordAssign, {v, s.words[4]}});
+  } else {
+    EvalCopy(e, Stmt{kCopy, {v, s.words[4]}});
+  }
+  if (!e.defined) return;
+  auto cell = CellOf(e, v);
+  if (!cell) { e.undefined("DJNZ on " + v); return; }
+  const int mask = cell->bytes == 2 ? 0xFFFF : 0xFF;
+  for (int pass = 0;; ++pass) {
+    if (pass > kMaxLoopPasses) { e.undefined("loop runs on"); return; }
+    EvalCopy(e, Stmt{kCopy, {s.words[2], s.words[3]}});
+    if (!e.defined) return;
+    const int next = (ReadCell(e, *cell) - 1) & mask;
+    WriteCell(e, *cell, next);
+    e.clobber();
+    if (next == 0) break;
+  }
+}
+
+std::string RenderDjnz(const Stmt& s) {
+  const std::string& v = s.words[0];
+  const std::string label = "Dj" + s.words[1];
+  std::string t;
+  if (StartsThroughFor(v)) {
+    const std::string k = ForStart(s.words[4]);
+    t = "  FOR " + v + " = " + k + " TO " + k + "\n  NEXT\n";
+  } else {
+    t = "  " + v + " = " + s.words[4] + "\n";
+  }
+  return t + label + ":\n  " + s.words[2] + " = " + s.words[3] + "\n  DJNZ " + v + ", " + label;
+}
+
+// --- GET and PUT ------------------------------------------------------------------------------
+
+namespace {
+
+// The byte of an array operand: its object and offset; a whole array or "a()" is its first byte.
+std::optional<std::pair<int, int>> ArrayByte(Env& e, const std::string& text, int* room = nullptr) {
+  Operand o = Parse(text);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr || s->kind != Sym::K::Array) { e.undefined("not an array: " + text); return std::nullopt; }
+  int i = 0;
+  if (o.indexed && !o.index.empty()) {
+    auto idx = ElementIndex(e, o, s->size);
+    if (!idx) return std::nullopt;
+    i = *idx;
+  }
+  if (room != nullptr) *room = s->size - i;
+  return std::make_pair(s->obj, s->off + i);
+}
+
+// The bytes a PUT value writes, in order.
+std::optional<std::vector<int>> PutBytes(Env& e, const std::string& text) {
+  if (text.size() > 3 && text[0] == '"') {
+    std::vector<int> out;
+    for (std::size_t k = 1; k + 1 < text.size(); ++k) out.push_back(static_cast<unsigned char>(text[k]));
+    return out;
+  }
+  Operand o = Parse(text);
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
+    bool ok = false;
+    const long v = ConstValue(e, o, ok);
+    auto pair = [](long x, bool wide) {
+      return wide ? std::vector<int>{static_cast<int>(x & 0xFF), static_cast<int>((x >> 8) & 0xFF)}
+                  : std::vector<int>{static_cast<int>(x & 0xFF)};
+    };
+    if (o.prefix == '-') return pair(-v, -v > 255 || -v <= -256);
+    if (o.prefix == '~') return v >= 0 && v <= 255 ? pair(~v, false) : pair(~v, true);
+    return pair(v, v > 255 || v <= -256);
+  }
+  if (s != nullptr && s->kind == Sym::K::Word && !o.indexed) {
+    const auto& b = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    return std::vector<int>{b[static_cast<std::size_t>(s->off)], b[static_cast<std::size_t>(s->off + 1)]};
+  }
+  if (s != nullptr && s->kind == Sym::K::Array && !o.indexed) {
+    const auto& b = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    return std::vector<int>(b.begin() + s->off, b.begin() + s->off + s->size);
+  }
+  auto v = ReadByte(e, text);
+  if (!v) return std::nullopt;
+  return std::vector<int>{*v};
+}
+
+}  // namespace
+
+void EvalGetPut(Env& e, const Stmt& s) {
+  const bool get = s.words[0] == "GET";
+  int room = 0;
+  auto at = ArrayByte(e, s.words[1], &room);
+  if (!at) return;
+  auto& mem = e.objs[static_cast<std::size_t>(at->first)].bytes;
+  int pos = at->second;
+  int used = 0;
+  auto take = [&](int n) -> bool {
+    used += n;
+    if (used > room) { e.undefined("GET or PUT beyond its array"); return false; }
+    return true;
+  };
+  for (std::size_t k = 2; k < s.words.size(); ++k) {
+    const std::string& item = s.words[k];
+    if (!get) {
+      auto bytes = PutBytes(e, item);
+      if (!bytes || !take(static_cast<int>(bytes->size()))) return;
+      for (int b : *bytes) mem[static_cast<std::size_t>(pos++)] = b & 0xFF;
+      continue;
+    }
+    Operand o = Parse(item);
+    const Sym* t = e.find(o.base);
+    if (t != nullptr && t->kind == Sym::K::Word && !o.indexed) {
+      if (!take(2)) return;
+      auto& w = e.objs[static_cast<std::size_t>(t->obj)].bytes;
+      w[static_cast<std::size_t>(t->off)] = mem[static_cast<std::size_t>(pos)];
+      w[static_cast<std::size_t>(t->off + 1)] = mem[static_cast<std::size_t>(pos + 1)];
+      pos += 2;
+    } else if (t != nullptr && t->kind == Sym::K::Array) {
+      int n = 1;
+      std::pair<int, int> dst{t->obj, t->off};
+      if (o.indexed) {
+        auto d = ArrayByte(e, item);
+        if (!d) return;
+        dst = *d;
+      } else {
+        n = t->size;
+      }
+      if (!take(n)) return;
+      for (int j = 0; j < n; ++j) {
+        e.objs[static_cast<std::size_t>(dst.first)].bytes[static_cast<std::size_t>(dst.second + j)] =
+            e.objs[static_cast<std::size_t>(at->first)].bytes[static_cast<std::size_t>(pos++)];
+      }
+    } else {
+      if (!take(1)) return;
+      WriteByte(e, item, mem[static_cast<std::size_t>(pos++)]);
+    }
+  }
+  e.clobber();
+}
+
+std::string RenderGetPut(const Stmt& s) {
+  std::string t = "  " + s.words[0] + " " + s.words[1];
+  for (std::size_t k = 2; k < s.words.size(); ++k) t += ", " + s.words[k];
+  return t;
+}
+
+// --- READ and READINC ---------------------------------------------------------------------------
+
+void EvalRead(Env& e, const Stmt& s) {
+  const bool inc = s.words[0] == "READINC" || s.words[0] == "CREADINC";
+  const std::string& offset = s.words[2];
+  const bool wdata = s.words[4] == "WDATA";
+  // CDATA: one entry of 12 bits per program word; a word target takes it whole, a byte its low
+  // eight bits.
+  const bool cdata = s.words[4] == "CDATA";
+  const std::size_t n = static_cast<std::size_t>(std::stoi(s.words[5]));
+  std::vector<int> table;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& v = s.words[6 + k];
+    if (cdata) {
+      bool ok = false;
+      table.push_back(static_cast<int>(ParseNumber(v, ok) & 0xFFF));
+    } else if (wdata) {
+      Operand o = Parse(v);
+      long c = o.literal;
+      if (o.prefix == '-') c = -c;
+      table.push_back(static_cast<int>(c & 0xFF));
+      table.push_back(static_cast<int>((c >> 8) & 0xFF));
+    } else {
+      auto b = PutBytes(e, v);
+      if (!b) return;
+      table.insert(table.end(), b->begin(), b->end());
+    }
+  }
+  long pos = 0;
+  std::optional<Cell> cell;
+  if (!offset.empty()) {
+    if (IsConstantText(e, offset)) {
+      bool ok = false;
+      pos = ParseNumber(offset, ok);
+    } else {
+      bool ok = false;
+      const long v = ParseNumber(s.words[3], ok);
+      if (IsWordName(e, offset)) EvalWordAssign(e, Stmt{kWordAssign, {offset, s.words[3]}});
+      else WriteByte(e, offset, static_cast<int>(v));
+      cell = CellOf(e, offset);
+      if (!cell) { e.undefined("offset " + offset); return; }
+      pos = ReadCell(e, *cell);
+    }
+  }
+  const long first = pos;
+  for (std::size_t k = 6 + n; k < s.words.size(); ++k) {
+    const std::string& t = s.words[k];
+    const int size = IsWordName(e, t) && !cdata ? 2 : 1;
+    if (pos < 0 || pos + size > static_cast<long>(table.size())) { e.undefined("READ past its table"); return; }
+    if (cdata && IsWordName(e, t)) {
+      EvalWordAssign(e, Stmt{kWordAssign, {t, std::to_string(table[static_cast<std::size_t>(pos)])}});
+    } else if (cdata) {
+      const int low = table[static_cast<std::size_t>(pos)] & 0xFF;
+      if (Parse(t).indexed) {
+        auto at = ArrayByte(e, t);
+        if (!at) return;
+        e.objs[static_cast<std::size_t>(at->first)].bytes[static_cast<std::size_t>(at->second)] = low;
+      } else {
+        WriteByte(e, t, low);
+      }
+    } else if (size == 2) {
+      EvalWordAssign(e, Stmt{kWordAssign, {t, std::to_string(table[static_cast<std::size_t>(pos)] |
+                                                             table[static_cast<std::size_t>(pos + 1)] << 8)}});
+    } else if (Parse(t).indexed) {
+      auto at = ArrayByte(e, t);
+      if (!at) return;
+      e.objs[static_cast<std::size_t>(at->first)].bytes[static_cast<std::size_t>(at->second)] =
+          table[static_cast<std::size_t>(pos)];
+    } else {
+      WriteByte(e, t, table[static_cast<std::size_t>(pos)]);
+    }
+    pos += size;
+  }
+  if (inc && cell) {
+    const int mask = cell->bytes == 2 ? 0xFFFF : 0xFF;
+    WriteCell(e, *cell, static_cast<int>((ReadCell(e, *cell) + (pos - first)) & mask));
+  }
+  e.clobber();
+}
+
+std::string RenderRead(const Stmt& s) {
+  const std::string label = "Tb" + s.words[1];
+  const std::size_t n = static_cast<std::size_t>(std::stoi(s.words[5]));
+  std::string t;
+  if (!s.words[3].empty()) t += "  " + s.words[2] + " = " + s.words[3] + "\n";
+  t += "  " + s.words[0] + " " + label + (s.words[2].empty() ? "" : " + " + s.words[2]);
+  for (std::size_t k = 6 + n; k < s.words.size(); ++k) t += ", " + s.words[k];
+  t += "\n  GOTO " + label + "E\n" + label + ":\n  " + s.words[4] + " ";
+  for (std::size_t k = 0; k < n; ++k) t += (k == 0 ? "" : ", ") + s.words[6 + k];
+  return t + "\n" + label + "E:";
+}
+
+// --- STR and HEXSTR ----------------------------------------------------------------------------
+
+void EvalStr(Env& e, const Stmt& s) {
+  const bool hex = s.words[0] == "HEXSTR";
+  int room = 0;
+  auto at = ArrayByte(e, s.words[1], &room);
+  if (!at) return;
+  const bool wide = IsWordName(e, s.words[2]);
+  long v = 0;
+  if (wide) {
+    auto c = CompareValue(e, s.words[2], true);
+    if (!c) return;
+    v = *c;
+  } else {
+    auto b = ReadByte(e, s.words[2]);
+    if (!b) return;
+    v = *b;
+  }
+  std::vector<int> out;
+  if (hex) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int k = wide ? 3 : 1; k >= 0; --k) out.push_back(kHex[(v >> (4 * k)) & 0xF]);
+  } else {
+    const int mode = s.words[3].empty() ? 1 : std::stoi(s.words[3]);
+    const int n = wide ? 5 : 3;
+    std::vector<int> d(static_cast<std::size_t>(n));
+    long x = v;
+    for (int k = n - 1; k >= 0; --k, x /= 10) d[static_cast<std::size_t>(k)] = static_cast<int>(x % 10);
+    bool leading = true;
+    for (int k = 0; k < n; ++k) {
+      const int digit = d[static_cast<std::size_t>(k)];
+      if (digit != 0 || k == n - 1) leading = false;
+      if (mode == 2) out.push_back(digit);
+      else if (mode == 1 && leading) out.push_back(' ');
+      else out.push_back('0' + digit);
+    }
+  }
+  if (static_cast<int>(out.size()) > room) { e.undefined("digits past the array"); return; }
+  auto& mem = e.objs[static_cast<std::size_t>(at->first)].bytes;
+  for (std::size_t k = 0; k < out.size(); ++k) mem[static_cast<std::size_t>(at->second) + k] = out[k];
+  e.clobber();
+}
+
+std::string RenderStr(const Stmt& s) {
+  return "  " + s.words[0] + " " + s.words[1] + ", " + s.words[2] + (s.words[3].empty() ? "" : ", " + s.words[3]);
 }
 
 // Each family's evaluators and renderers, after its own marker:

@@ -482,10 +482,52 @@ bool ProduceFor(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
-// BRANCH, ON ... GOTO and ON x = ... GOTO over a few labels, each writing its own value.
+// The routines that ON ... GOSUB may call: SUBs and FUNCs that take no arguments (the line
+// passes none and sets no count), later than the routine being written.
+std::vector<std::string> GosubTargets(const GenCtx& g) {
+  std::vector<std::string> out;
+  if (g.routine_index >= 0 && !g.nested_calls) return out;
+  for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) {
+    const Routine& r = g.p.routines[static_cast<std::size_t>(i)];
+    if (r.kind != Routine::Kind::Label && r.max_args == 0) out.push_back(r.name);
+  }
+  return out;
+}
+
+// BRANCH, ON ... GOTO and ON x = ... GOTO over a few labels, each writing its own value; ON ...
+// GOSUB and ON x = ... GOSUB over routines.
 bool ProduceBranch(GenCtx& g, std::vector<Stmt>& out) {
   Rng& rng = g.rng;
   if (g.byte_dsts.empty()) return false;
+  const std::vector<std::string> routines = GosubTargets(g);
+  if (!routines.empty() && rng.chance(40)) {
+    // words as for GOTO, with the routines' names in the labels' places.
+    const bool compare = rng.chance(50);
+    const int n = rng.range(compare ? 1 : 2, 4);
+    std::string x;
+    std::string set;
+    if (compare && !g.words.empty() && rng.chance(40)) {
+      x = rng.pick(g.words);
+    } else {
+      x = rng.pick(g.byte_dsts);
+      if (rng.chance(70)) set = std::to_string(rng.chance(80) ? rng.below(n + 1) : 255);
+    }
+    const bool wordControl = std::find(g.words.begin(), g.words.end(), x) != g.words.end();
+    std::vector<std::string> bytes = FreeBytes(g, {});
+    Stmt s{kBranch, {compare ? "=GOSUB" : "GOSUB", std::to_string(g.next_label++), x, "", set, ""}};
+    for (int k = 0; k < n; ++k) {
+      if (compare) {
+        int pick = rng.below(4);
+        if (pick == 0 && !bytes.empty()) s.words.push_back(rng.pick(bytes));
+        else if (pick == 1 && wordControl) s.words.push_back(NumberText(rng, BoundaryValue(rng, true)));
+        else if (pick == 2) s.words.push_back("-" + std::to_string(rng.range(1, 128)));
+        else s.words.push_back(std::to_string(rng.below(6)));
+      }
+      s.words.push_back(rng.pick(routines));
+    }
+    out.push_back(s);
+    return true;
+  }
   const int form = rng.below(3);
   std::string x;
   std::string set;
@@ -786,7 +828,8 @@ bool ProduceByteOperator(GenCtx& g, std::vector<Stmt>& out) {
                                   : OperatorOperand(g, bSetup, bits, !shift && !divide, bW);
     bool clash = false;
     for (const Stmt& x : bSetup) {
-      for (const Stmt& y : setup) clash = clash || CanonicalName(g, x.words[0]) == CanonicalName(g, y.words[0]);
+      // Root: an alias's halves are its word's (vl_LSB is vw_LSB when vl names vw).
+      for (const Stmt& y : setup) clash = clash || Root(g, x.words[0]) == Root(g, y.words[0]);
     }
     if (!clash) {
       setup.insert(setup.end(), bSetup.begin(), bSetup.end());
@@ -935,20 +978,39 @@ std::string WordConstant(GenCtx& g) {
 // A one-byte element; its variable index is set by a statement before.
 std::string OneByteElement(GenCtx& g, std::vector<Stmt>& out) { return ElementSource(g, g.rng.pick(g.arrays), out); }
 
-bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
-  if (g.byte_dsts.size() < 2) return false;
-  std::string left, op, right;
-  bool setW = false;
+// An array's first two bytes as one 16-bit value ("a()"), of an array of two bytes or more.
+std::string WideElement(GenCtx& g) {
+  std::vector<std::string> wide;
+  for (const auto& a : g.arrays) {
+    if (a.second >= 2) wide.push_back(a.first + "()");
+  }
+  return wide.empty() ? "" : g.rng.pick(wide);
+}
+
+// One condition of an IF or ELSEIF: left, operator ("" for a bare operand) and right; W only
+// where `allowW` (W holds its value only up to the first compare). Sets `setW` when W must be
+// set just before the line.
+bool DrawCondition(GenCtx& g, std::vector<Stmt>& out, bool allowW, std::string& left, std::string& op,
+                   std::string& right, bool& setW) {
+  setW = false;
+  op.clear();
+  right.clear();
   const bool bare = g.rng.chance(15);
-  switch (g.rng.below(6)) {
+  switch (g.rng.below(7)) {
     case 0:  // a word
       if (g.words.empty()) return false;
       left = g.rng.pick(g.words);
       if (!bare) {
         op = AnyOperator(g.rng);
-        int k = g.rng.below(4);
-        right = k == 0 ? g.rng.pick(g.words) : k == 1 ? g.rng.pick(g.byte_dsts)
-                : k == 2 && !g.arrays.empty() ? OneByteElement(g, out) : WordConstant(g);
+        int k = g.rng.below(5);
+        if (k == 4) {
+          right = WideElement(g);
+          if (right.empty()) k = 3;
+        }
+        if (k < 4) {
+          right = k == 0 ? g.rng.pick(g.words) : k == 1 ? g.rng.pick(g.byte_dsts)
+                  : k == 2 && !g.arrays.empty() ? OneByteElement(g, out) : WordConstant(g);
+        }
       }
       break;
     case 1:  // a bit
@@ -972,6 +1034,7 @@ bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
       }
       break;
     case 3:  // W, set by the statement before
+      if (!allowW) return false;
       left = "W";
       setW = true;
       if (!bare) {
@@ -979,11 +1042,26 @@ bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
         right = g.rng.chance(50) ? g.rng.pick(g.byte_dsts) : ByteConstant(g);
       }
       break;
+    case 4: {  // a 16-bit value held in an array
+      left = WideElement(g);
+      if (left.empty()) return false;
+      if (!bare) {
+        op = AnyOperator(g.rng);
+        int k = g.rng.below(5);
+        if (k == 0 && !g.words.empty()) right = g.rng.pick(g.words);
+        else if (k == 1) right = g.rng.pick(g.byte_dsts);
+        else if (k == 2) right = OneByteElement(g, out);
+        else if (k == 3) right = WideElement(g);
+        else right = WordConstant(g);
+      }
+      break;
+    }
     default:  // a byte
       left = g.rng.pick(g.byte_dsts);
       if (!bare) {
         op = AnyOperator(g.rng);
         int k = g.rng.below(4);
+        if (k == 2 && !allowW) k = 3;
         right = k == 0 ? g.rng.pick(g.byte_dsts) : k == 1 && !g.arrays.empty() ? OneByteElement(g, out)
                 : k == 2 ? "W" : ByteConstant(g);
         setW = right == "W";
@@ -991,6 +1069,45 @@ bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
       break;
   }
   if (g.rng.chance(20)) left = "~" + left;
+  return true;
+}
+
+bool ProduceIf(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.byte_dsts.size() < 2) return false;
+  // A label called with GOSUB must stay in the first half of its page: long chains stay out of
+  // the label routines, whose code comes first.
+  if ((g.routine_index < 0 || g.in_routine) && g.rng.chance(30)) {
+    // A chain: IF, one to four ELSEIF, with or without ELSE. Only the first condition may read
+    // W: the first compare leaves W changed.
+    const int n = g.rng.range(2, 5);
+    const bool withElse = g.rng.chance(50);
+    std::vector<Stmt> setup;
+    Stmt s{kIf, {"C", withElse ? "E" : ""}};
+    bool wantW = false;
+    for (int k = 0; k < n; ++k) {
+      std::string left, op, right;
+      bool setW = false;
+      int tries = 0;
+      while (!DrawCondition(g, setup, k == 0, left, op, right, setW)) {
+        if (++tries > 20) return false;
+      }
+      wantW = wantW || setW;
+      s.words.insert(s.words.end(), {left, op, right, g.rng.pick(g.byte_dsts), ConstantSource(g)});
+    }
+    if (withElse) s.words.insert(s.words.end(), {g.rng.pick(g.byte_dsts), ConstantSource(g)});
+    // Each index variable is set once: a second setting would move an earlier element's index.
+    std::set<std::string> indexes;
+    for (const Stmt& x : setup) {
+      if (!indexes.insert(Root(g, x.words[0])).second) return false;
+    }
+    out.insert(out.end(), setup.begin(), setup.end());
+    if (wantW) out.push_back(Stmt{kCopy, {"W", ConstantSource(g)}});
+    out.push_back(s);
+    return true;
+  }
+  std::string left, op, right;
+  bool setW = false;
+  if (!DrawCondition(g, out, true, left, op, right, setW)) return false;
   if (setW) out.push_back(Stmt{kCopy, {"W", ConstantSource(g)}});
   const char* forms[] = {"B", "J", "G"};
   Stmt s{kIf, {forms[g.rng.below(3)], left, op, right, g.rng.pick(g.byte_dsts), ConstantSource(g),
@@ -1041,13 +1158,328 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
     const long limit = (start + g.rng.range(-2, 8)) & 0xFF;
     const std::string op = AnyOperator(g.rng);
     long exitAt = form == "X" || g.rng.chance(25) ? (start + g.rng.range(1, 6)) & 0xFF : -1;
-    if (LoopPasses(form, op, start, limit, exitAt, 12) < 0) continue;
+    std::string limitText = std::to_string(limit);
+    if (exitAt >= 0 && !g.arrays.empty() && g.rng.chance(40)) {
+      // A limit held in an array (a byte counter against a 16-bit element reads its low byte):
+      // its value is the program's, so the EXIT bounds the loop.
+      limitText = WideElement(g);
+      if (limitText.empty() || g.rng.chance(40)) {
+        const auto& a = g.rng.pick(g.arrays);
+        limitText = a.first + "(" + std::to_string(g.rng.below(a.second)) + ")";
+      }
+    } else if (LoopPasses(form, op, start, limit, exitAt, 12) < 0) {
+      continue;
+    }
     std::string src = g.rng.chance(40) ? counter : ConstantSource(g);
     out.push_back(Stmt{kCopy, {counter, std::to_string(start)}});
-    out.push_back(Stmt{kDo, {form, counter, op, std::to_string(limit), dst, src, exitAt < 0 ? "" : std::to_string(exitAt)}});
+    out.push_back(Stmt{kDo, {form, counter, op, limitText, dst, src, exitAt < 0 ? "" : std::to_string(exitAt)}});
     return true;
   }
   return false;
+}
+
+// DJNZ v, label closing a loop whose body copies a value: v a byte, a word, an element or an
+// array's first two bytes, given a start before the loop (a byte 0 to 12, or 0 for 256 passes; a
+// word 1 to 12 or 256; an element through a FOR of one pass), so that it ends within 256 passes.
+bool ProduceDjnz(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  std::string v;
+  long start = 0;
+  switch (rng.below(4)) {
+    case 0:
+      if (bytes.empty()) return false;
+      v = rng.pick(bytes);
+      start = rng.chance(15) ? 0 : rng.range(1, 12);
+      break;
+    case 1:
+      if (g.words.empty()) return false;
+      v = rng.pick(g.words);
+      start = rng.chance(15) ? 256 : rng.range(1, 12);
+      break;
+    case 2: {
+      if (g.arrays.empty()) return false;
+      const auto& a = rng.pick(g.arrays);
+      v = a.first + "(" + std::to_string(rng.below(a.second)) + ")";
+      start = rng.range(1, 12);
+      break;
+    }
+    default:
+      v = WideElement(g);
+      if (v.empty()) return false;
+      start = rng.chance(15) ? 256 : rng.range(1, 12);
+      break;
+  }
+  std::vector<std::string> dsts = FreeBytes(g, {Root(g, v)});
+  if (dsts.empty()) return false;
+  std::string src = rng.chance(50) ? ConstantSource(g) : v;
+  if (src.size() > 2 && src.compare(src.size() - 2, 2, "()") == 0) src.insert(src.size() - 1, "0");
+  out.push_back(Stmt{kDjnz, {v, std::to_string(++g.labels), rng.pick(dsts), src, std::to_string(start)}});
+  return true;
+}
+
+// Whether a named constant's value is one the compiler knows (no expression for the assembler).
+bool PlainConstant(const GenCtx& g, const std::string& name) {
+  for (const Decl& d : g.p.decls) {
+    if (Upper(d.name) == Upper(name)) return d.target.find(' ') == std::string::npos;
+  }
+  return false;
+}
+
+// The bytes a PUT value takes: a constant above 255 or below -255 (with its prefix) two, a word
+// two, anything else one.
+int PutValueBytes(const GenCtx& g, const std::string& v) {
+  if (v.size() > 3 && v[0] == '"') return static_cast<int>(v.size()) - 2;
+  if (std::find(g.words.begin(), g.words.end(), v) != g.words.end()) return 2;
+  const char prefix = v.empty() ? 0 : v[0] == '-' || v[0] == '~' ? v[0] : 0;
+  const std::string bare = prefix != 0 ? v.substr(1) : v;
+  bool ok = false;
+  long c = ParseNumber(bare, ok);
+  if (!ok) {
+    std::optional<long> k = ConstOf(g, bare);
+    if (!k) return 1;
+    c = *k;
+  }
+  if (prefix == '-') c = -c;
+  if (prefix == '~') return c >= 0 && c <= 255 ? 1 : 2;
+  return c > 255 || c <= -256 ? 2 : 1;
+}
+
+// GET arr, t1, t2, ... and PUT arr, v1, v2, ...: FSR starts at an array or one of its elements
+// (a constant or a variable index) and walks its bytes; the targets and values are bytes, words,
+// elements and whole arrays of other arrays, constants (with "-" and "~", above 255 too), and
+// texts; they never take more bytes than the array has from the start on.
+bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.arrays.empty()) return false;
+  const auto& a = rng.pick(g.arrays);
+  const bool get = rng.chance(50);
+  int start = 0;
+  std::string addr = a.first;
+  std::vector<Stmt> setup;
+  if (rng.chance(60)) {
+    start = rng.below(a.second);
+    const std::vector<std::string> idx = FreeBytes(g, {});
+    if (!idx.empty() && rng.chance(40)) {
+      const std::string ix = rng.pick(idx);
+      setup.push_back(Stmt{kCopy, {ix, std::to_string(start)}});
+      addr = a.first + "(" + ix + ")";
+    } else {
+      addr = a.first + "(" + std::to_string(start) + ")";
+    }
+  }
+  const std::string root = Root(g, a.first);
+  std::vector<std::pair<std::string, int>> others;
+  for (const auto& o : g.arrays) {
+    if (Root(g, o.first) != root) others.push_back(o);
+  }
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  int room = a.second - start;
+  Stmt s{kGetPut, {get ? "GET" : "PUT", addr}};
+  const int want = rng.range(1, 5);
+  std::string lastConstant;
+  for (int k = 0; k < want && room > 0; ++k) {
+    std::string item;
+    int size = 1;
+    for (int tries = 0; tries < 10 && item.empty(); ++tries) {
+      switch (rng.below(get ? 5 : 8)) {
+        case 0:
+          if (!bytes.empty()) item = rng.pick(bytes);
+          break;
+        case 1:
+          if (!g.words.empty() && room >= 2) { item = rng.pick(g.words); size = 2; }
+          break;
+        case 2:
+          if (!others.empty()) {
+            const auto& o = rng.pick(others);
+            item = o.first + "(" + std::to_string(rng.below(o.second)) + ")";
+          }
+          break;
+        case 3:
+          if (!others.empty()) {
+            const auto& o = rng.pick(others);
+            if (o.second <= room) { item = o.first; size = o.second; }
+          }
+          break;
+        case 4:
+          if (!bytes.empty()) item = rng.pick(bytes);
+          break;
+        case 5: {
+          // A constant: a literal or a named one whose value the compiler knows.
+          const std::string pre = rng.chance(30) ? (rng.chance(50) ? "-" : "~") : "";
+          if (!g.consts.empty() && rng.chance(30)) {
+            const std::string c = rng.pick(g.consts);
+            if (PlainConstant(g, c)) item = pre + c;
+          } else {
+            item = pre + NumberText(rng, BoundaryValue(rng, rng.chance(30)));
+          }
+          if (!item.empty()) size = PutValueBytes(g, item);
+          if (size > room) item.clear();
+          break;
+        }
+        case 6: {
+          // The constant before again (W may hold it), or a text.
+          if (!lastConstant.empty() && rng.chance(50)) {
+            item = lastConstant;
+          } else {
+            const int n = rng.range(2, 4);
+            item = "\"";
+            for (int c = 0; c < n; ++c) item += static_cast<char>(rng.chance(40) && c > 0 ? item.back() : rng.range('A', 'Z'));
+            item += "\"";
+          }
+          size = PutValueBytes(g, item);
+          if (size > room) item.clear();
+          break;
+        }
+        default:
+          item = NumberText(rng, rng.below(256));
+          size = 1;
+          break;
+      }
+      if (item.empty()) size = 1;
+      if (!item.empty() && size > room) { item.clear(); size = 1; }
+    }
+    if (item.empty()) break;
+    const char first = item[0] == '-' || item[0] == '~' ? (item.size() > 1 ? item[1] : 0) : item[0];
+    const bool constant = std::isdigit(static_cast<unsigned char>(first)) || first == '$' || first == '%' ||
+                          std::find(g.consts.begin(), g.consts.end(), item[0] == '-' || item[0] == '~' ? item.substr(1) : item) != g.consts.end();
+    lastConstant = constant && item[0] != '"' ? item : "";
+    s.words.push_back(item);
+    room -= size;
+  }
+  if (s.words.size() < 3) return false;
+  out.insert(out.end(), setup.begin(), setup.end());
+  out.push_back(s);
+  return true;
+}
+
+// READ or READINC of a table placed in the code (a GOTO jumps over it): DATA values of one or
+// two bytes or WDATA words, read from the label or from an offset (a byte or a word variable
+// set just before, or a constant) into bytes, words and elements, never past the table's end.
+bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.routine_index >= 0 && !g.in_routine) return false;  // label routines stay short
+  // CDATA: 12-bit program words, one per target of CREAD and CREADINC.
+  const bool cdata = rng.chance(25);
+  const bool wdata = !cdata && rng.chance(30);
+  const int n = rng.range(1, 6);
+  std::vector<std::string> values;
+  int tableBytes = 0;
+  for (int k = 0; k < n; ++k) {
+    std::string v;
+    if (cdata) {
+      static const std::vector<long> kTwelve = {0, 1, 127, 128, 255, 256, 2748, 4095};
+      values.push_back(NumberText(rng, rng.chance(70) ? rng.pick(kTwelve) : rng.below(4096)));
+      ++tableBytes;
+      continue;
+    }
+    if (rng.chance(20)) {
+      v = "-" + std::to_string(rng.chance(50) ? rng.range(1, 255) : rng.range(256, 32768));
+    } else if (!wdata && rng.chance(10)) {
+      v = "~" + std::to_string(rng.below(256));
+    } else {
+      v = NumberText(rng, BoundaryValue(rng, rng.chance(40)));
+    }
+    values.push_back(v);
+    tableBytes += wdata ? 2 : PutValueBytes(g, v);
+  }
+  const bool inc = rng.chance(40);
+  std::string offset;
+  std::string offsetValue;
+  int pos = 0;
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  const int kind = rng.below(inc ? 2 : 4);  // byte, word, constant, none
+  if (kind == 0 && !bytes.empty()) {
+    offset = rng.pick(bytes);
+  } else if (kind == 1 && !g.words.empty()) {
+    offset = rng.pick(g.words);
+  } else if (kind == 2) {
+    pos = rng.below(tableBytes);
+    offset = std::to_string(pos);
+  } else if (inc) {
+    return false;
+  }
+  if (!offset.empty() && kind < 2) {
+    pos = rng.below(tableBytes);
+    offsetValue = std::to_string(pos);
+  }
+  std::set<std::string> avoid;
+  if (!offset.empty() && kind < 2) avoid.insert(Root(g, offset));
+  int room = tableBytes - pos;
+  std::vector<std::string> targets;
+  const int want = rng.range(1, 4);
+  for (int k = 0; k < want && room > 0; ++k) {
+    const int pick = rng.below(3);
+    if (pick == 1 && (room >= 2 || cdata) && !g.words.empty()) {
+      const std::string w = rng.pick(g.words);
+      if (avoid.count(Root(g, w)) != 0) continue;
+      targets.push_back(w);
+      room -= cdata ? 1 : 2;
+    } else if (pick == 2 && !g.arrays.empty()) {
+      const auto& a = rng.pick(g.arrays);
+      targets.push_back(a.first + "(" + std::to_string(rng.below(a.second)) + ")");
+      room -= 1;
+    } else {
+      std::vector<std::string> free = FreeBytes(g, avoid);
+      std::vector<std::string> ok;
+      for (const std::string& b : free) {
+        if (std::find(bytes.begin(), bytes.end(), b) != bytes.end()) ok.push_back(b);
+      }
+      if (ok.empty()) continue;
+      targets.push_back(rng.pick(ok));
+      room -= 1;
+    }
+  }
+  if (targets.empty()) return false;
+  // CREAD label, b with one byte target is refused (a byte takes the list form only).
+  if (cdata && offset.empty() && targets.size() == 1 && targets[0].find('(') == std::string::npos &&
+      std::find(g.words.begin(), g.words.end(), targets[0]) == g.words.end())
+    return false;
+  const char* keyword = cdata ? (inc ? "CREADINC" : "CREAD") : inc ? "READINC" : "READ";
+  Stmt s{kRead, {keyword, std::to_string(++g.labels), offset, offsetValue, cdata ? "CDATA" : wdata ? "WDATA" : "DATA",
+                 std::to_string(n)}};
+  s.words.insert(s.words.end(), values.begin(), values.end());
+  s.words.insert(s.words.end(), targets.begin(), targets.end());
+  out.push_back(s);
+  return true;
+}
+
+// STR array, value [, mode] and HEXSTR array, value: the digits of a byte (3 or 2) or of a
+// 16-bit value (5 or 4: a word or an array's first two bytes) from an array or one of its
+// elements on, within the array; the value is no byte of that array.
+bool ProduceStr(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  if (g.arrays.empty()) return false;
+  const auto& a = rng.pick(g.arrays);
+  const std::string root = Root(g, a.first);
+  const bool hex = rng.chance(35);
+  std::string value;
+  bool wide = false;
+  std::vector<std::string> bytes = InPlaceBytes(g);
+  for (int tries = 0; tries < 6 && value.empty(); ++tries) {
+    switch (rng.below(4)) {
+      case 0: if (!bytes.empty()) value = rng.pick(bytes); break;
+      case 1: if (!g.words.empty()) { value = rng.pick(g.words); wide = true; } break;
+      case 2: {
+        const auto& o = rng.pick(g.arrays);
+        if (Root(g, o.first) != root) value = o.first + "(" + std::to_string(rng.below(o.second)) + ")";
+        break;
+      }
+      default: {
+        const std::string w = WideElement(g);
+        if (!w.empty() && Root(g, w) != root) { value = w; wide = true; }
+        break;
+      }
+    }
+  }
+  if (value.empty()) return false;
+  const int digits = hex ? (wide ? 4 : 2) : (wide ? 5 : 3);
+  if (a.second < digits) return false;
+  const int start = rng.below(a.second - digits + 1);
+  const std::string addr = start == 0 && rng.chance(50) ? a.first : a.first + "(" + std::to_string(start) + ")";
+  const std::string mode = hex || rng.chance(30) ? "" : std::to_string(rng.below(3));
+  out.push_back(Stmt{kStr, {hex ? "HEXSTR" : "STR", addr, value, mode}});
+  return true;
 }
 
 // Each family's producers, after its own marker:
@@ -1532,6 +1964,10 @@ const std::vector<StatementRow>& Rows() {
       // SHIFTOUT, SHIFTIN, I2C, 1-Wire
       {"buses", 3, ProduceBuses, EvalBuses, RenderBuses},
       // rows added after these go here
+      {"djnz", 4, ProduceDjnz, EvalDjnz, RenderDjnz},
+      {"get put", 6, ProduceGetPut, EvalGetPut, RenderGetPut},
+      {"read", 5, ProduceRead, EvalRead, RenderRead},
+      {"str", 4, ProduceStr, EvalStr, RenderStr},
   };
   return rows;
 }
@@ -1932,7 +2368,18 @@ std::string Program::text() const {
     t += line + "\n";
   }
   t += "PROGRAM Start\n";
+  // Label routines first: GOSUB calls a label directly, and a CALL reaches only the first half
+  // of a page, so they come before the bodies of the SUBs and FUNCs (reached through their
+  // jump table).
+  std::vector<const Routine*> order;
   for (const Routine& r : routines) {
+    if (r.kind == Routine::Kind::Label) order.push_back(&r);
+  }
+  for (const Routine& r : routines) {
+    if (r.kind != Routine::Kind::Label) order.push_back(&r);
+  }
+  for (const Routine* rp : order) {
+    const Routine& r = *rp;
     const bool func = r.kind == Routine::Kind::Func;
     if (r.kind == Routine::Kind::Label) {
       t += r.name + ":\n";

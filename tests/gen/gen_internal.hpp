@@ -79,6 +79,13 @@ enum : int { kCopy = 0, kCall = 1, kFuncAssign = 2, kNop = 3, kBank = 4, kRem = 
              // SHIFTOUT, SHIFTIN, I2C, 1-Wire
              kBuses = 32,
              // rows added after these go here, each one more than the last
+             kDjnz = 33,
+             // GET and PUT between an array and variables, elements, constants and texts
+             kGetPut = 34,
+             // READ and READINC of a DATA or WDATA table
+             kRead = 35,
+             // STR and HEXSTR into an array
+             kStr = 36,
 };
 
 struct Env {
@@ -183,6 +190,26 @@ void EvalFor(Env& e, const Stmt& s);
 std::string RenderFor(const Stmt& s);
 void EvalBranch(Env& e, const Stmt& s);
 std::string RenderBranch(const Stmt& s);
+// DJNZ v, label closing a loop: words v, a label number, the body's copy (dst, src), then the
+// start value that a line before the loop gives v.
+void EvalDjnz(Env& e, const Stmt& s);
+std::string RenderDjnz(const Stmt& s);
+
+// GET and PUT: words "GET" or "PUT", the array operand that FSR starts at (an array, an element),
+// then the targets or values in order.
+void EvalGetPut(Env& e, const Stmt& s);
+std::string RenderGetPut(const Stmt& s);
+
+// READ and READINC: words the keyword, a label number, the offset ("" for none; a byte or word
+// variable, or a constant), the value a line before gives an offset variable, "DATA" or "WDATA",
+// the count of table values, the values, then the targets.
+void EvalRead(Env& e, const Stmt& s);
+std::string RenderRead(const Stmt& s);
+
+// STR and HEXSTR: words the keyword, the array operand, the value, the mode ("" for none).
+void EvalStr(Env& e, const Stmt& s);
+std::string RenderStr(const Stmt& s);
+
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
 // words: the form ("C" x = a, "O" x = a op b, "F" x = F args), x, the global bit that receives
