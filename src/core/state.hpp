@@ -223,6 +223,7 @@ struct CompilerState {
 
   // --- device and clock ---
   std::int64_t Freq = 50000000;
+  double I2CSpeed = 1.0;  // the I2C speed factor: the bus delay is 5 microseconds divided by it
   bool FreqSet = false;
   std::int64_t ClockFreq = 0;
   bool InternalOscUsed = false;

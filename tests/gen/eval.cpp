@@ -1328,8 +1328,71 @@ std::string RenderWordAssign(const Stmt& s) {
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before (a pin's level, or ""), the statement, the variable it writes ("" for
+// none), "B" or "W", and the value it writes there.
+void EvalPulses(Env& e, const Stmt& s) {
+  e.clobber();
+  if (s.words[2].empty()) return;
+  const int v = std::stoi(s.words[4]);
+  if (s.words[3] == "W") {
+    WriteWord(e, s.words[2], v);
+  } else {
+    WriteByte(e, s.words[2], v);
+  }
+}
+
+std::string RenderPulses(const Stmt& s) {
+  std::string t;
+  if (!s.words[0].empty()) t += "  " + s.words[0] + "\n";
+  return t + "  " + s.words[1];
+}
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// With nothing on their lines: SHIFTIN reads the level latched on its data pin in every bit,
+// the 1-Wire reads the 0 their own pull low latched; the others change no variable. All leave
+// their counters in the work registers.
+void EvalBuses(Env& e, const Stmt& s) {
+  e.clobber();
+  const std::string& kw = s.words[0];
+  auto store = [&](const std::string& dst, long v) {
+    const Sym* sym = e.find(dst);
+    if (sym != nullptr && sym->kind == Sym::K::Word) {
+      WriteWord(e, dst, v & 0xFFFF);
+    } else {
+      WriteByte(e, dst, static_cast<int>(v & 0xFF));
+    }
+  };
+  if (kw == "SHIFTIN") {
+    const int bits = s.words[5].empty() ? 8 : std::stoi(s.words[5]);
+    store(s.words[4], s.words[7] == "HIGH" ? (1L << bits) - 1 : 0);
+  } else if ((kw == "OWRESET" && s.words.size() > 2) || kw == "OWRDBYTE") {
+    store(s.words[2], 0);
+  } else if (kw == "OWRDBIT") {
+    const Sym* t = e.find(s.words[2]);
+    if (t == nullptr || t->kind != Sym::K::Bit) { e.undefined("OWRDBIT without a bit"); return; }
+    e.objs[static_cast<std::size_t>(t->obj)].bytes[static_cast<std::size_t>(t->off)] &= ~(1 << t->bit);
+  }
+}
+
+std::string RenderBuses(const Stmt& s) {
+  const std::string& kw = s.words[0];
+  if (kw == "I2CSPEED") return "  I2CSPEED " + s.words[1];
+  if (kw == "SHIFTOUT" || kw == "SHIFTIN") {
+    std::string t;
+    if (kw == "SHIFTIN") t = "  " + s.words[7] + " " + s.words[1] + "\n";
+    t += "  " + kw + " " + s.words[1] + ", " + s.words[2] + ", " + s.words[3] + ", " + s.words[4];
+    if (!s.words[5].empty()) t += " \\ " + s.words[5];
+    if (!s.words[6].empty()) t += ", " + s.words[6];
+    return t;
+  }
+  if (kw == "I2CSTART" || kw == "I2CSTOP") {
+    // SCL is the bit above SDA.
+    std::string scl = s.words[1];
+    scl.back() = static_cast<char>(scl.back() + 1);
+    return "  HIGH " + scl + "\n  " + kw + " " + s.words[1];
+  }
+  return "  " + kw + " " + JoinArgs(s.words, 1);
+}
 
 }  // namespace detail
 }  // namespace vgen

@@ -1055,8 +1055,155 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// A pin is given a level (HIGH or LOW) on the line before, then measured as an input with no
+// stimulus: it reads its own latch, so PULSIN, COUNT and RCTIME see no pulse, no change and a
+// state that ends at once or counts round to 0, and ANALOGIN reads the level on every pass.
+// Durations stay short (PULSIN and RCTIME units of the resolution 1, PWM and COUNT of 0 to 2 ms).
+bool ProducePulses(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0) return false;
+  const std::string ports = Ports(g.p);
+  auto pickPin = [&]() { return PinName(g, ports[static_cast<std::size_t>(g.rng.below(static_cast<int>(ports.size())))]); };
+  const std::string pin = pickPin();
+  const int level = g.rng.below(2);
+  const std::string setup = std::string(level != 0 ? "HIGH " : "LOW ") + pin;
+  const std::vector<std::string> bytes = InPlaceBytes(g);
+  const bool word = !g.words.empty() && g.rng.chance(40);
+  if (!word && bytes.empty()) return false;
+  const std::string dst = word ? g.rng.pick(g.words) : g.rng.pick(bytes);
+  const std::string size = word ? "W" : "B";
+  auto byteSource = [&]() { return bytes.empty() || g.rng.chance(50) ? std::to_string(g.rng.below(256)) : g.rng.pick(bytes); };
+  switch (g.rng.below(6)) {
+    case 0:
+      if (word) return false;
+      out.push_back(Stmt{kPulses, {setup, "PULSIN " + pin + ", " + std::to_string(g.rng.below(2)) + ", " + dst +
+                                              (g.rng.chance(30) ? ", 1" : ""), dst, size, "0"}});
+      return true;
+    case 1: {
+      std::string count = g.rng.chance(50) ? std::to_string(g.rng.pick(std::vector<int>{0, 1, 2, 20, 255})) : byteSource();
+      out.push_back(Stmt{kPulses, {"", "PULSOUT " + pin + ", " + count, "", "", ""}});
+      return true;
+    }
+    case 2:
+      out.push_back(Stmt{kPulses, {"", "PWM " + pin + ", " + byteSource() + ", " + std::to_string(g.rng.range(1, 2)), "", "", ""}});
+      return true;
+    case 3:
+      out.push_back(Stmt{kPulses, {setup, "COUNT " + pin + ", " + std::to_string(g.rng.below(3)) + ", " + dst, dst, size, "0"}});
+      return true;
+    case 4: {
+      // A word counts 65536 passes in the state: only a state the pin is not in.
+      const int state = word ? 1 - level : g.rng.below(2);
+      out.push_back(Stmt{kPulses, {setup, "RCTIME " + pin + ", " + std::to_string(state) + ", " + dst, dst, size, "0"}});
+      return true;
+    }
+    default: {
+      std::string outPin = pickPin();
+      while (outPin == pin) outPin = pickPin();
+      const std::string samples = g.rng.chance(50) ? "" : ", " + std::to_string(g.rng.below(3));
+      out.push_back(Stmt{kPulses, {setup, "ANALOGIN " + pin + ", " + outPin + ", " + dst + samples, dst, size,
+                                   level != 0 ? "255" : "0"}});
+      return true;
+    }
+  }
+}
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// The bus statements with nothing attached to their pins, on RA.0 to RA.2 and RB.0 to RB.3,
+// which every chip has. An input with nothing on it reads its own latch, so a statement that
+// reads a line reads what was last latched there: SHIFTIN follows a HIGH or LOW of its data pin
+// (one statement of two lines, so that shrinking keeps them together); the 1-Wire reads follow
+// their own pull low and read 0; I2CSTART and I2CSTOP follow a HIGH of SCL, which they release
+// and wait for. I2CSEND and I2CRECV drive SCL low before they release it, and with no slave to
+// pull it up they would wait forever: they run against scripted slaves in tests/sim. Only the
+// main body draws these statements (their waits are long).
+namespace {
+
+std::vector<std::string> BusBytes(const GenCtx& g) {
+  std::vector<std::string> out;
+  for (const std::string& b : g.byte_dsts) {
+    if (Upper(b) != "W") out.push_back(b);
+  }
+  return out;
+}
+
+std::string BusValue(GenCtx& g, bool wide) {
+  std::vector<std::string> bytes = BusBytes(g);
+  switch (g.rng.below(4)) {
+    case 0:
+      if (!bytes.empty()) return g.rng.pick(bytes);
+      break;
+    case 1:
+      if (wide && !g.words.empty()) return g.rng.pick(g.words);
+      break;
+    case 2:
+      if (!g.consts.empty()) return g.rng.pick(g.consts);
+      break;
+    default:
+      break;
+  }
+  return std::to_string(g.rng.pick(std::vector<int>{0, 1, 127, 128, 255, 256, 0xC5, 32767, 32768, 65535}));
+}
+
+}  // namespace
+
+bool ProduceBuses(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0) return false;
+  static const std::vector<std::string> kOwPins = {"RA.2", "RB.0", "RB.3"};
+  const std::vector<std::string> bytes = BusBytes(g);
+  const std::string bits = g.rng.chance(50) ? "" : std::to_string(g.rng.range(1, 16));
+  const std::string speed = g.rng.chance(70) ? "" : std::to_string(g.rng.range(1, 3));
+  switch (g.rng.below(7)) {
+    case 0:
+      out.push_back(Stmt{kBuses, {"SHIFTOUT", "RA.0", g.rng.chance(50) ? "RA.1" : "RB.2",
+                                  g.rng.chance(50) ? "MSBFIRST" : "LSBFIRST", BusValue(g, true), bits, speed}});
+      return true;
+    case 1: {
+      static const std::vector<std::string> kModes = {"MSBPRE", "LSBPRE", "MSBPOST", "LSBPOST"};
+      std::vector<std::string> dsts = bytes;
+      dsts.insert(dsts.end(), g.words.begin(), g.words.end());
+      if (dsts.empty()) return false;
+      out.push_back(Stmt{kBuses, {"SHIFTIN", g.rng.chance(50) ? "RB.1" : "RA.0", g.rng.chance(50) ? "RA.1" : "RB.2",
+                                  g.rng.pick(kModes), g.rng.pick(dsts), bits, speed, g.rng.chance(50) ? "HIGH" : "LOW"}});
+      return true;
+    }
+    case 2: {
+      std::vector<std::string> dsts = bytes;
+      dsts.insert(dsts.end(), g.words.begin(), g.words.end());
+      if (dsts.empty() || g.rng.chance(30)) {
+        out.push_back(Stmt{kBuses, {"OWRESET", g.rng.pick(kOwPins)}});
+      } else {
+        out.push_back(Stmt{kBuses, {"OWRESET", g.rng.pick(kOwPins), g.rng.pick(dsts)}});
+      }
+      return true;
+    }
+    case 3: {
+      std::vector<std::string> dsts = bytes;
+      dsts.insert(dsts.end(), g.words.begin(), g.words.end());
+      if (!g.bits.empty() && (dsts.empty() || g.rng.chance(50))) {
+        out.push_back(Stmt{kBuses, {"OWRDBIT", g.rng.pick(kOwPins), g.rng.pick(g.bits)}});
+        return true;
+      }
+      if (dsts.empty()) return false;
+      out.push_back(Stmt{kBuses, {"OWRDBYTE", g.rng.pick(kOwPins), g.rng.pick(dsts)}});
+      return true;
+    }
+    case 4:
+      if (g.rng.chance(50)) {
+        out.push_back(Stmt{kBuses, {"OWWRBYTE", g.rng.pick(kOwPins), BusValue(g, true)}});
+      } else {
+        std::string bit = g.rng.chance(50) ? "1" : "0";
+        if (!g.bits.empty() && g.rng.chance(60)) bit = g.rng.pick(g.bits);
+        out.push_back(Stmt{kBuses, {"OWWRBIT", g.rng.pick(kOwPins), bit}});
+      }
+      return true;
+    case 5:
+      out.push_back(Stmt{kBuses, {g.rng.chance(50) ? "I2CSTART" : "I2CSTOP", g.rng.chance(50) ? "RA.0" : "RB.2"}});
+      return true;
+    default:
+      out.push_back(Stmt{kBuses, {"I2CSPEED", g.rng.pick(std::vector<std::string>{"1", "2", "4", "0 . 5"})}});
+      return true;
+  }
+}
+
 
 // The statement table. The order of the rows is the `kind` of their statements; producers with
 // weight 0 are drawn by name elsewhere. A new statement is a new row (see README.md).
@@ -1096,11 +1243,11 @@ const std::vector<StatementRow>& Rows() {
       // words held in arrays
       {"array word assign", 0, nullptr, nullptr, nullptr},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
-      {"pulses", 0, nullptr, nullptr, nullptr},
+      {"pulses", 3, ProducePulses, EvalPulses, RenderPulses},
       // SEROUT, SERIN, FREQOUT, SOUND
       {"serial and tones", 0, nullptr, nullptr, nullptr},
       // SHIFTOUT, SHIFTIN, I2C, 1-Wire
-      {"buses", 0, nullptr, nullptr, nullptr},
+      {"buses", 3, ProduceBuses, EvalBuses, RenderBuses},
       // rows added after these go here
   };
   return rows;

@@ -188,8 +188,16 @@ std::string RenderBranch(const Stmt& s);
 // --- one-byte element destinations
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before, the statement, the variable written, "B" or "W", the value written.
+void EvalPulses(Env& e, const Stmt& s);
+std::string RenderPulses(const Stmt& s);
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// words: the keyword and its operands; SHIFTOUT and SHIFTIN carry their bit count and speed
+// ("" when absent), SHIFTIN then the level its data pin is latched at on the line before.
+bool ProduceBuses(GenCtx& g, std::vector<Stmt>& out);
+void EvalBuses(Env& e, const Stmt& s);
+std::string RenderBuses(const Stmt& s);
 
 // A CON expression, left to right, with the values of the names it uses.
 std::optional<long> EvalExpression(const std::string& text,
