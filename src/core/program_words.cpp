@@ -248,12 +248,16 @@ constexpr KindIndex kIndex = [] {
 }();
 static_assert(kIndex.begin[26] == kNameCount, "every name starts with a letter");
 
-// The kind of an upper-case name; names longer than 7 characters are held empty by Upper and so
-// match nothing.
-Kind KindOf(std::string_view upper) {
-  if (upper.empty() || upper[0] < 'A' || upper[0] > 'Z') return Kind::kNone;
-  const std::uint64_t key = KeyOf(upper);
-  const int letter = upper[0] - 'A';
+// The kind of a name in any case; names longer than 7 characters match nothing.
+Kind KindOf(std::string_view name) {
+  if (name.empty() || name.size() > 7) return Kind::kNone;
+  const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  const char head = upper(name[0]);
+  if (head < 'A' || head > 'Z') return Kind::kNone;
+  std::uint64_t key = 0;
+  for (char c : name) key = (key << 8) | static_cast<unsigned char>(upper(c));
+  key = (key << 8) | name.size();
+  const int letter = head - 'A';
   for (std::size_t i = kIndex.begin[letter]; i < kIndex.begin[letter + 1]; ++i) {
     if (kIndex.key[i] == key) return kIndex.kind[i];
   }
@@ -291,14 +295,14 @@ int ProgramWords(std::string_view rawLine) {
       if (second.View() == "EQU" || second.View() == "=" ||
           first.find('=') != std::string_view::npos)
         return 0;
-      label = KindOf(Upper(first).View()) == Kind::kNone;
+      label = KindOf(first) == Kind::kNone;
     }
     if (label) {
       if (rest.empty()) return 0;
       first = TakeToken(rest);
     }
   }
-  const Kind kind = KindOf(Upper(first).View());
+  const Kind kind = KindOf(first);
   switch (kind) {
     case Kind::kNone:
     case Kind::kOne:
