@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace vortel {
 
@@ -28,6 +29,21 @@ constexpr std::array<bool, 256> kCommentOrQuote = [] {
   t[static_cast<unsigned char>(';')] = true;
   return t;
 }();
+
+// The characters that make a line need the full reading: quotes, ";" and parentheses. The
+// compiler's own instructions seldom hold any.
+constexpr std::array<bool, 256> kNotPlain = [] {
+  std::array<bool, 256> t{};
+  for (char c : {'\'', '"', ';', '(', ')'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+bool Plain(std::string_view s) {
+  for (char c : s) {
+    if (kNotPlain[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
 
 // The line without its ";" comment (a ";" inside quotes does not start one).
 std::string_view StripComment(std::string_view s) {
@@ -97,6 +113,23 @@ FirstOperands TakeOperands(std::string_view rest) {
   return f;
 }
 
+// The same for a trimmed text without quotes or parentheses: every comma separates.
+FirstOperands SplitPlain(std::string_view rest) {
+  FirstOperands f;
+  if (rest.empty()) return f;
+  f.any = true;
+  for (std::string_view& o : f.op) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) {
+      o = Trim(rest);
+      break;
+    }
+    o = Trim(rest.substr(0, comma));
+    rest.remove_prefix(comma + 1);
+  }
+  return f;
+}
+
 // Values of a DW or RETW list: one word per value, one per character of a quoted text.
 int ListWords(std::string_view rest) {
   int n = 0;
@@ -124,25 +157,111 @@ struct Upper {
   std::string_view View() const { return {text, size}; }
 };
 
-// The instruction mnemonics of the SX assembler, compound ones included.
-constexpr std::string_view kMnemonics[] = {
-    "ADD",  "ADDB",  "AND",  "BANK", "CALL",  "CJA",   "CJAE",  "CJB",  "CJBE", "CJE",   "CJNE",  "CLC",
-    "CLR",  "CLRB",  "CLZ",  "CSA",  "CSAE",  "CSB",   "CSBE",  "CSE",  "CSNE", "DEC",   "DECSZ", "DJNZ",
-    "DW",   "IJNZ",  "INC",  "INCSZ", "IREAD", "JB",   "JC",    "JMP",  "JNB",  "JNC",   "JNZ",   "JZ",
-    "LCALL", "LJMP", "LSET", "MODE", "MOV",   "MOVB",  "MOVSZ", "NOP",  "NOT",  "OR",    "PAGE",  "RET",
-    "RETI", "RETIW", "RETP", "RETW", "RL",    "RR",    "SB",    "SC",   "SETB", "SKIP",  "SLEEP", "SNB",
-    "SNC",  "SNZ",   "STC",  "STZ",  "SUB",   "SUBB",  "SWAP",  "SZ",   "TEST", "XOR"};
+// What decides an instruction's word count: its mnemonic's kind, then (for some kinds) an
+// operand.
+enum class Kind : unsigned char {
+  kNone,         // not a mnemonic or directive of the assembler: one word when it stands first
+  kOne,          // one word
+  kList,         // DW: a word per value
+  kRetw,         // RETW: one word alone, else a word per value
+  kMov,          // one word to or from W or into MODE, else two
+  kArithmetic,   // ADD, SUB, AND, OR, XOR: one word with W, else two
+  kTwo,          // ADDB, SUBB, LJMP, LCALL
+  kFour,         // MOVB
+  kJump,         // JMP, CALL: one word, two to an "@" target
+  kBitJump,      // JB, JNB: two words, three to an "@" target (second operand)
+  kFlagJump,     // JC, JNC, JZ, JNZ: two words, three to an "@" target (first operand)
+  kLoopJump,     // DJNZ, IJNZ: two words, three to an "@" target (second operand)
+  kCompareJump,  // CJA ... CJNE: four words, five to an "@" target (third operand)
+  kCompareSkip,  // CSA ... CSNE: three words
+  kNoWord,       // directives that place no word where they stand
+};
 
-// Directives that place no word where they stand (RESET puts its jump in the reset vector).
-constexpr std::string_view kNoWordDirectives[] = {"ORG",   "RESET", "DEVICE", "ID",  "FREQ",  "IRC_CAL",
-                                                  "WATCH", "BREAK", "END",    "EQU", "LIST",  "ERROR"};
+struct NamedKind {
+  std::string_view name;
+  Kind kind;
+};
 
-template <std::size_t N>
-bool IsOneOf(std::string_view upper, const std::string_view (&names)[N]) {
-  for (std::string_view n : names) {
-    if (upper == n) return true;
+// The instruction mnemonics of the SX assembler, compound ones included, and the directives that
+// place no word where they stand (RESET puts its jump in the reset vector).
+constexpr NamedKind kNames[] = {
+    {"ADD", Kind::kArithmetic}, {"ADDB", Kind::kTwo},          {"AND", Kind::kArithmetic},
+    {"BANK", Kind::kOne},       {"CALL", Kind::kJump},         {"CJA", Kind::kCompareJump},
+    {"CJAE", Kind::kCompareJump}, {"CJB", Kind::kCompareJump}, {"CJBE", Kind::kCompareJump},
+    {"CJE", Kind::kCompareJump}, {"CJNE", Kind::kCompareJump}, {"CLC", Kind::kOne},
+    {"CLR", Kind::kOne},        {"CLRB", Kind::kOne},          {"CLZ", Kind::kOne},
+    {"CSA", Kind::kCompareSkip}, {"CSAE", Kind::kCompareSkip}, {"CSB", Kind::kCompareSkip},
+    {"CSBE", Kind::kCompareSkip}, {"CSE", Kind::kCompareSkip}, {"CSNE", Kind::kCompareSkip},
+    {"DEC", Kind::kOne},        {"DECSZ", Kind::kOne},         {"DJNZ", Kind::kLoopJump},
+    {"DW", Kind::kList},        {"IJNZ", Kind::kLoopJump},     {"INC", Kind::kOne},
+    {"INCSZ", Kind::kOne},      {"IREAD", Kind::kOne},         {"JB", Kind::kBitJump},
+    {"JC", Kind::kFlagJump},    {"JMP", Kind::kJump},          {"JNB", Kind::kBitJump},
+    {"JNC", Kind::kFlagJump},   {"JNZ", Kind::kFlagJump},      {"JZ", Kind::kFlagJump},
+    {"LCALL", Kind::kTwo},      {"LJMP", Kind::kTwo},          {"LSET", Kind::kOne},
+    {"MODE", Kind::kOne},       {"MOV", Kind::kMov},           {"MOVB", Kind::kFour},
+    {"MOVSZ", Kind::kOne},      {"NOP", Kind::kOne},           {"NOT", Kind::kOne},
+    {"OR", Kind::kArithmetic},  {"PAGE", Kind::kOne},          {"RET", Kind::kOne},
+    {"RETI", Kind::kOne},       {"RETIW", Kind::kOne},         {"RETP", Kind::kOne},
+    {"RETW", Kind::kRetw},      {"RL", Kind::kOne},            {"RR", Kind::kOne},
+    {"SB", Kind::kOne},         {"SC", Kind::kOne},            {"SETB", Kind::kOne},
+    {"SKIP", Kind::kOne},       {"SLEEP", Kind::kOne},         {"SNB", Kind::kOne},
+    {"SNC", Kind::kOne},        {"SNZ", Kind::kOne},           {"STC", Kind::kOne},
+    {"STZ", Kind::kOne},        {"SUB", Kind::kArithmetic},    {"SUBB", Kind::kTwo},
+    {"SWAP", Kind::kOne},       {"SZ", Kind::kOne},            {"TEST", Kind::kOne},
+    {"XOR", Kind::kArithmetic},
+    {"ORG", Kind::kNoWord},     {"RESET", Kind::kNoWord},      {"DEVICE", Kind::kNoWord},
+    {"ID", Kind::kNoWord},      {"FREQ", Kind::kNoWord},       {"IRC_CAL", Kind::kNoWord},
+    {"WATCH", Kind::kNoWord},   {"BREAK", Kind::kNoWord},      {"END", Kind::kNoWord},
+    {"EQU", Kind::kNoWord},     {"LIST", Kind::kNoWord},       {"ERROR", Kind::kNoWord}};
+
+// A name of at most 7 characters packed into one number with its length.
+constexpr std::uint64_t KeyOf(std::string_view upper) {
+  std::uint64_t key = 0;
+  for (char c : upper) key = (key << 8) | static_cast<unsigned char>(c);
+  return (key << 8) | upper.size();
+}
+
+constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
+
+// The names grouped by first letter, built once at compile time: bucket L holds the keys of the
+// names that start with letter L, so that finding a kind compares a few numbers.
+struct KindIndex {
+  std::uint64_t key[kNameCount] = {};
+  Kind kind[kNameCount] = {};
+  unsigned char begin[27] = {};  // bucket L is [begin[L], begin[L + 1])
+};
+
+constexpr KindIndex kIndex = [] {
+  KindIndex t;
+  std::size_t n = 0;
+  for (int letter = 0; letter < 26; ++letter) {
+    t.begin[letter] = static_cast<unsigned char>(n);
+    for (const NamedKind& e : kNames) {
+      if (e.name[0] - 'A' != letter) continue;
+      t.key[n] = KeyOf(e.name);
+      t.kind[n] = e.kind;
+      ++n;
+    }
   }
-  return false;
+  t.begin[26] = static_cast<unsigned char>(n);
+  return t;
+}();
+static_assert(kIndex.begin[26] == kNameCount, "every name starts with a letter");
+
+// The kind of a name in any case; names longer than 7 characters match nothing.
+Kind KindOf(std::string_view name) {
+  if (name.empty() || name.size() > 7) return Kind::kNone;
+  const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  const char head = upper(name[0]);
+  if (head < 'A' || head > 'Z') return Kind::kNone;
+  std::uint64_t key = 0;
+  for (char c : name) key = (key << 8) | static_cast<unsigned char>(upper(c));
+  key = (key << 8) | name.size();
+  const int letter = head - 'A';
+  for (std::size_t i = kIndex.begin[letter]; i < kIndex.begin[letter + 1]; ++i) {
+    if (kIndex.key[i] == key) return kIndex.kind[i];
+  }
+  return Kind::kNone;
 }
 
 bool IsW(std::string_view op) { return op.size() == 1 && (op[0] == 'W' || op[0] == 'w'); }
@@ -161,7 +280,8 @@ std::string_view TakeToken(std::string_view& rest) {
 }  // namespace
 
 int ProgramWords(std::string_view rawLine) {
-  std::string_view line = StripComment(rawLine);
+  const bool plain = Plain(rawLine);
+  std::string_view line = plain ? rawLine : StripComment(rawLine);
   std::string_view rest = Trim(line);
   if (rest.empty()) return 0;
   bool column1 = !IsBlank(line[0]);
@@ -175,47 +295,57 @@ int ProgramWords(std::string_view rawLine) {
       if (second.View() == "EQU" || second.View() == "=" ||
           first.find('=') != std::string_view::npos)
         return 0;
-      Upper upper(first);
-      label = !IsOneOf(upper.View(), kMnemonics) && !IsOneOf(upper.View(), kNoWordDirectives);
+      label = KindOf(first) == Kind::kNone;
     }
     if (label) {
       if (rest.empty()) return 0;
       first = TakeToken(rest);
     }
   }
-  Upper upper(first);
-  std::string_view mnem = upper.View();
-
-  if (mnem == "DW") return ListWords(rest);
-  if (mnem == "RETW") return Trim(rest).empty() ? 1 : ListWords(rest);
-  FirstOperands ops = TakeOperands(rest);
+  const Kind kind = KindOf(first);
+  switch (kind) {
+    case Kind::kNone:
+    case Kind::kOne:
+      return 1;
+    case Kind::kNoWord:
+      return 0;
+    case Kind::kList:
+      return ListWords(rest);
+    case Kind::kRetw:
+      return Trim(rest).empty() ? 1 : ListWords(rest);
+    case Kind::kTwo:
+      return 2;
+    case Kind::kFour:
+      return 4;
+    case Kind::kCompareSkip:
+      return 3;
+    default:
+      break;
+  }
+  // The kinds left depend on their operands.
+  FirstOperands ops = plain ? SplitPlain(rest) : TakeOperands(rest);
   std::string_view dst = ops.op[0];
   std::string_view src = ops.op[1];
-  if (mnem == "MOV") {
-    if (IsW(dst)) return 1;
-    if (IsW(src)) return 1;
-    if (IsM(dst) && !src.empty() && src[0] == '#') return 1;  // MODE
-    return 2;
+  switch (kind) {
+    case Kind::kMov:
+      if (IsW(dst)) return 1;
+      if (IsW(src)) return 1;
+      if (IsM(dst) && !src.empty() && src[0] == '#') return 1;  // MODE
+      return 2;
+    case Kind::kArithmetic:
+      return (IsW(dst) || IsW(src)) ? 1 : 2;
+    case Kind::kJump:
+      return Paged(dst) ? 2 : 1;
+    case Kind::kBitJump:
+    case Kind::kLoopJump:
+      return Paged(src) ? 3 : 2;
+    case Kind::kFlagJump:
+      return Paged(dst) ? 3 : 2;
+    case Kind::kCompareJump:
+      return Paged(ops.op[2]) ? 5 : 4;
+    default:
+      return 1;
   }
-  if (mnem == "ADD" || mnem == "SUB" || mnem == "AND" || mnem == "OR" || mnem == "XOR") {
-    if (IsW(dst) || IsW(src)) return 1;
-    return 2;
-  }
-  if (mnem == "ADDB" || mnem == "SUBB") return 2;
-  if (mnem == "MOVB") return 4;
-  if (mnem == "JMP" || mnem == "CALL") return Paged(dst) ? 2 : 1;
-  if (mnem == "JB" || mnem == "JNB") return Paged(src) ? 3 : 2;
-  if (mnem == "JC" || mnem == "JNC" || mnem == "JZ" || mnem == "JNZ") return Paged(dst) ? 3 : 2;
-  if (mnem == "DJNZ" || mnem == "IJNZ") return Paged(src) ? 3 : 2;
-  if (mnem == "CJA" || mnem == "CJAE" || mnem == "CJB" || mnem == "CJBE" || mnem == "CJE" ||
-      mnem == "CJNE")
-    return Paged(ops.op[2]) ? 5 : 4;
-  if (mnem == "CSA" || mnem == "CSAE" || mnem == "CSB" || mnem == "CSBE" || mnem == "CSE" ||
-      mnem == "CSNE")
-    return 3;
-  if (mnem == "LJMP" || mnem == "LCALL") return 2;
-  if (IsOneOf(mnem, kNoWordDirectives)) return 0;
-  return 1;
 }
 
 }  // namespace vortel

@@ -1,5 +1,6 @@
 #include "core/tokenizer.hpp"
 
+#include <array>
 #include <string>
 
 #include "core/symbols.hpp"
@@ -13,6 +14,22 @@ constexpr std::size_t kWordCap = 128;
 // A substitution text may name further substitutions; this bounds the expansions of one line
 // so that constants defined in terms of each other cannot make the line grow without end.
 constexpr int kMaxExpansionsPerLine = 1000;
+
+// The characters that end a word, looked up rather than compared one by one: every line's
+// characters pass through here.
+constexpr std::array<bool, 256> kDelimiter = [] {
+  std::array<bool, 256> t{};
+  for (char c : {'\t', ' ', '&', '(', ')', '*', '+', ',', '-', '.', '/', '<', '=', '>', '@', '\\', '^', '|', '~'})
+    t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
+// The characters that end a run of ordinary word characters: the delimiters and the quote.
+constexpr std::array<bool, 256> kEndsRun = [] {
+  std::array<bool, 256> t = kDelimiter;
+  t[static_cast<unsigned char>('"')] = true;
+  return t;
+}();
 
 void AppendCapped(std::string& word, char c) {
   if (word.size() < kWordCap) word.push_back(c);
@@ -114,7 +131,7 @@ class Splitter {
   bool TakeOrdinaryRun() {
     if (frontPos_ < front_.size()) return false;
     std::size_t end = pos_;
-    while (end < line_.size() && line_[end] != '"' && !IsDelimiter(line_[end])) ++end;
+    while (end < line_.size() && !kEndsRun[static_cast<unsigned char>(line_[end])]) ++end;
     if (end == pos_) return false;
     std::string& word = Word();
     if (word.size() < kWordCap) word.append(line_, pos_, std::min(end - pos_, kWordCap - word.size()));
@@ -176,16 +193,7 @@ class Splitter {
 
 }  // namespace
 
-bool IsDelimiter(char c) {
-  switch (c) {
-    case '\t': case ' ': case '&': case '(': case ')': case '*': case '+': case ',': case '-':
-    case '.': case '/': case '<': case '=': case '>': case '@': case '\\': case '^': case '|':
-    case '~':
-      return true;
-    default:
-      return false;
-  }
-}
+bool IsDelimiter(char c) { return kDelimiter[static_cast<unsigned char>(c)]; }
 
 bool IsTwoCharOperator(char a, char b) {
   auto cmp = [](char x) { return x == '<' || x == '=' || x == '>'; };
