@@ -1054,6 +1054,33 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
 // --- bit destinations
 // --- one-byte element destinations
 // --- words held in arrays
+// An assignment to an array's first two bytes (name()), drawn as a word assignment whose
+// destination is the array: its operands include the array itself as a word. A one-byte
+// element under ABS or SGN is a signed byte there (an unsigned one for a word variable), so it
+// is left to the execution tests.
+bool ProduceArrayWordAssign(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> pairs;
+  for (const auto& a : g.arrays) {
+    if (a.second >= 2) pairs.push_back(a.first + "()");
+  }
+  if (pairs.empty()) return false;
+  const std::string dst = g.rng.pick(pairs);
+  const std::vector<std::string> words = g.words;
+  g.words.push_back(dst);
+  bool made = false;
+  for (int tries = 0; tries < 20 && !made; ++tries) {
+    std::vector<Stmt> drawn;
+    if (!ProduceWordAssign(g, drawn) || drawn.empty() || drawn.back().words[0] != dst) continue;
+    const Stmt& s = drawn.back();
+    if (s.words.size() == 3 && s.words[2].find('(') != std::string::npos && s.words[2].find("()") == std::string::npos)
+      continue;
+    drawn.back().kind = kArrayWordAssign;
+    out.insert(out.end(), drawn.begin(), drawn.end());
+    made = true;
+  }
+  g.words = words;
+  return made;
+}
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
@@ -1094,7 +1121,7 @@ const std::vector<StatementRow>& Rows() {
       // one-byte element destinations
       {"element assign", 0, nullptr, nullptr, nullptr},
       // words held in arrays
-      {"array word assign", 0, nullptr, nullptr, nullptr},
+      {"array word assign", 8, ProduceArrayWordAssign, EvalArrayWordAssign, RenderWordAssign},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
       {"pulses", 0, nullptr, nullptr, nullptr},
       // SEROUT, SERIN, FREQOUT, SOUND

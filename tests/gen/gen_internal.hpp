@@ -187,6 +187,8 @@ std::string RenderBranch(const Stmt& s);
 // --- bit destinations
 // --- one-byte element destinations
 // --- words held in arrays
+// An assignment to an array's first two bytes, as a word assignment (the words of EvalWordAssign).
+void EvalArrayWordAssign(Env& e, const Stmt& s);
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
