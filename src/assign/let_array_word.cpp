@@ -19,7 +19,19 @@ namespace vortel {
 
 namespace array_word {
 
+namespace {
+// The address a step to the next byte of a bank-spread array reaches: INC, then bit 4 set.
+std::int32_t NextAddress(const Operand& x, std::int32_t at) { return IsBankSpread(x) ? ((at + 1) | 0x10) : at + 1; }
+}  // namespace
+
 bool NamesDestArray(const Operand& x, const Operand& v) {
+  // Another name for the array (an alias) has its address; an element without an index the
+  // address of its byte.
+  if (v.OperandIsLocal() == x.OperandIsLocal()) {
+    const std::int32_t at = v.OperandAddress();
+    if (at == x.OperandAddress()) return true;
+    if (ArrayIndexOperand(v) == nullptr && at == NextAddress(x, x.OperandAddress())) return true;
+  }
   // An element's address text is the array's name, or an expression that begins with it
   // ("tbl+1", "(tbl+(1 & $F0) + 1) | $10").
   const std::string& name = x.OperandByteText();
@@ -34,9 +46,6 @@ bool NamesDestArray(const Operand& x, const Operand& v) {
 namespace {
 
 constexpr std::int32_t kStatusAddress = 0x03;
-
-// The address a step to the next byte of a bank-spread array reaches: INC, then bit 4 set.
-std::int32_t NextAddress(const Operand& x, std::int32_t at) { return IsBankSpread(x) ? ((at + 1) | 0x10) : at + 1; }
 
 // The copy x := a runs before the operator (every operator but those beginning with "*", "/"
 // or ",").

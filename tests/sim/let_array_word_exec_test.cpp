@@ -49,7 +49,7 @@ Bench Build(const Variant& v, const std::string& statement) {
     return "  " + s + "\n";
   };
   const std::string decls = std::string("va VAR WORD\nvb VAR WORD\nres VAR WORD\ny VAR WORD\ncnt VAR BYTE\n") +
-                            "flag VAR BIT\ni VAR BYTE\narr VAR BYTE(4)\n" + v.table + "NEG CON -5\nK CON 10*100\n";
+                            "flag VAR BIT\ni VAR BYTE\narr VAR BYTE(4)\n" + v.table + "al VAR tbl\nNEG CON -5\nK CON 10*100\n";
   return Bench::from_basic(Header(*v.chip) + decls + "PROGRAM Start\nStart:\n" + v.bank + "Go:\n" + with("res") +
                            "Mid:\n" + with("tbl()") + "Done:\n  NOP\n  END\n");
 }
@@ -98,15 +98,15 @@ std::pair<int, int> RunBoth(Bench& bench, bool small, const Inputs& in) {
   return {word, Table(bench, small)};
 }
 
-const int kValues[] = {0, 1, 127, 128, 255, 256, 32767, 32768, 65535};
+const int kValues[] = {0, 1, 127, 128, 255, 256, 511, 32767, 32768, 65280, 65408, 65535};
 
 const char* const kStatements[] = {
     "@ = va", "@ = cnt", "@ = -cnt", "@ = ~cnt", "@ = flag", "@ = ~flag", "@ = -flag", "@ = NEG", "@ = 1000", "@ = 7",
-    "@ = 0", "@ = -va", "@ = ~va", "@ = arr(i)", "@ = -arr(i)", "@ = W", "@ = K",
+    "@ = 0", "@ = -va", "@ = ~va", "@ = arr(i)", "@ = -arr(i)", "@ = W", "@ = K", "@ = tbl(i)", "@ = -tbl()", "@ = tbl(1) , tbl(0)",
     "@ = cnt , arr(i)", "@ = 5 , W", "@ = W , cnt", "@ = -cnt , ~cnt",
     "@ = va + vb", "@ = va + cnt", "@ = va + arr(i)", "@ = va + -arr(i)", "@ = va + flag", "@ = va + ~flag",
     "@ = va + 300", "@ = va + NEG", "@ = va + 7", "@ = va + W", "@ = va + @", "@ = @ + va", "@ = 300 + va",
-    "@ = va + tbl(i)", "@ = va + tbl()", "@ = va + -5",
+    "@ = va + tbl(i)", "@ = va + tbl()", "@ = va + -5", "@ = va + K", "@ = tbl(i) + va",
     "@ = va - vb", "@ = va - cnt", "@ = va - arr(i)", "@ = va - 65535", "@ = va - flag", "@ = va - @",
     "@ = va - tbl(i)", "@ = va - W", "@ = va - 7", "@ = va - NEG", "@ = @ - va",
     "@ = va & vb", "@ = va & cnt", "@ = va & flag", "@ = va & ~flag", "@ = va & $0FF0", "@ = va | cnt", "@ = va | flag",
@@ -120,7 +120,7 @@ const char* const kStatements[] = {
     "@ = va * vb", "@ = va */ vb", "@ = va ** vb", "@ = va * cnt", "@ = va */ cnt", "@ = va ** cnt",
     "@ = va * 1000", "@ = va */ 1000", "@ = va ** 1000", "@ = va * 200", "@ = va * $FF80", "@ = va ** $FFFF",
     "@ = va * arr(i)", "@ = va * tbl(i)", "@ = va * W", "@ = W * va", "@ = @ * va", "@ = 300 * 200",
-    "@ = 300 */ 200", "@ = 300 ** 200", "@ = cnt * vb",
+    "@ = 300 */ 200", "@ = 300 ** 200", "@ = cnt * vb", "@ = va * K", "@ = va ** K", "@ = va * al(1)", "@ = va - al(1)", "@ = va + al(0)", "@ = va MIN al()", "@ = tbl(i) * va", "@ = va */ tbl()",
     "@ = va / vb", "@ = va // vb", "@ = va / cnt", "@ = va // cnt", "@ = va / 7", "@ = va // 7", "@ = va / 511",
     "@ = va // 511", "@ = va / $FF80", "@ = va / arr(i)", "@ = va / W", "@ = @ / vb", "@ = va // @",
     "@ = ABS va", "@ = SGN va", "@ = ABS cnt", "@ = SGN cnt", "@ = ABS NEG",
@@ -192,10 +192,14 @@ TEST(SxArrayWordDivide, TrialSubtractionWithoutTheSkipKeepsAFailedTrial) {
       b.run_until("Done");
       const int at = b.program().find("tbl")->value;
       const int q = b.core().reg(at) | (b.core().reg(at + 1) << 8);
-      if (src == &c.src) EXPECT_EQ(q, k.quotient) << k.a << " / " << k.b;
+      if (src == &c.src) {
+        EXPECT_EQ(q, k.quotient) << k.a << " / " << k.b;
+      }
       wrong += q != k.quotient;
     }
-    if (src == &without) EXPECT_GT(wrong, 0) << "the code without the skip divides these right too";
+    if (src == &without) {
+      EXPECT_GT(wrong, 0) << "the code without the skip divides these right too";
+    }
   }
 }
 
