@@ -432,6 +432,17 @@ void LoadHalf(CompilerState& st, CodeSink& sink, int word, int n) {
       }
       break;
     case kModeRegister:
+      if (t == "CMP_B" || t == "WKPND_B") {
+        // Read by the write that exchanges W with it: the byte of x that the half replaces goes in.
+        FsrToX(st, sink);
+        if (n == 2) StepUp(st, sink);
+        ReadModeIntoW(st, sink, v, word);
+        sink.Line("  MOV W,IND");
+        sink.Line("  MOV " + v.PartText1() + ",W");
+        sink.Line("  MOV " + r + ",W");
+        RestoreBank(st, sink);
+        break;
+      }
       ReadModeIntoW(st, sink, v, word);
       sink.Line(t == "M" || t == "MODE" ? std::string("  MOV W,M") : "  MOV " + v.PartText1() + ",W");
       sink.Line("  MOV " + r + ",W");

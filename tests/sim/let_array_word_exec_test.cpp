@@ -238,5 +238,58 @@ TEST(SxArrayWordCall, ResultStopsAtTheArraysEnd) {
   EXPECT_EQ(b.byte("after"), 0x5A);
 }
 
+// A fractional constant's four bytes, the most significant first, fill x and the bytes after
+// it, never more than the array holds.
+TEST(SxArrayWordCopy, FractionFillsNoMoreThanTheArray) {
+  for (const Chip* chip : {&kSX28, &kSX52}) {
+    Bench b = Bench::from_basic(Header(*chip) + "tbl VAR BYTE(4)\nsm VAR BYTE(2)\nPROGRAM Start\nStart:\nGo:\n"
+                                                "  tbl() = #1.5\n  sm() = -#1.5\nDone:\n  NOP\n  END\n");
+    b.reset();
+    b.run_until("Go");
+    const int t = b.program().find("tbl")->value;
+    const int s = b.program().find("sm")->value;
+    b.core().set_reg(s + 2, 0x5A);
+    b.run_until("Done");
+    EXPECT_EQ(b.core().reg(t), 0x3F) << chip->name;
+    EXPECT_EQ(b.core().reg(t + 1), 0xC0) << chip->name;
+    EXPECT_EQ(b.core().reg(t + 2), 0x00) << chip->name;
+    EXPECT_EQ(b.core().reg(t + 3), 0x00) << chip->name;
+    EXPECT_EQ(b.core().reg(s), 0xBF) << chip->name;
+    EXPECT_EQ(b.core().reg(s + 1), 0xC0) << chip->name;
+    EXPECT_EQ(b.core().reg(s + 2), 0x5A) << chip->name << ": the byte after the array";
+  }
+}
+
+}  // namespace
+}  // namespace sxbench
+
+namespace sxbench {
+namespace {
+
+// Reading CMP_B or WKPND_B is an exchange: the byte of tbl that the value replaces goes into the
+// register, in the copy (the low byte) and in the byte pair (the half it fills).
+TEST(SxArrayWordCopy, ReadingAnExchangeRegisterWritesTheFormerByteIn) {
+  for (const Chip* chip : {&kSX28, &kSX52}) {
+    for (const char* reg : {"WKPND_B", "CMP_B"}) {
+      SCOPED_TRACE(std::string(chip->name) + " " + reg);
+      const std::string r(reg);
+      Bench b = Bench::from_basic(Header(*chip) + "tbl VAR BYTE(2)\nfirst VAR BYTE\nsecond VAR BYTE\nlow VAR BYTE\n"
+                                                  "high VAR BYTE\nPROGRAM Start\nStart:\n  " + r + " = 0\n"
+                                                  "  tbl() = 300\n  tbl() = " + r + "\n  low = tbl(0)\n  high = tbl(1)\n"
+                                                  "  first = " + r + "\n  tbl() = $1234\n  " + r + " = 0\n"
+                                                  "  tbl() = 5 , " + r + "\n  second = " + r + "\nDone:\n  NOP\n  END\n");
+      b.reset();
+      b.run_until("Done");
+      EXPECT_EQ(b.byte("low"), 0) << "the register read into tbl";
+      EXPECT_EQ(b.byte("high"), 0);
+      EXPECT_EQ(b.byte("first"), 300 & 255) << "tbl's former low byte went in";
+      const int t = b.program().find("tbl")->value;
+      EXPECT_EQ(b.core().reg(t), 5);
+      EXPECT_EQ(b.core().reg(t + 1), 0) << "the register's 0 read into the high half";
+      EXPECT_EQ(b.byte("second"), 0x12) << "tbl's former high byte went in";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sxbench
