@@ -1,5 +1,6 @@
 #include "assign/assign_common.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "core/values.hpp"
@@ -78,33 +79,32 @@ bool SettleOperatorPrefixes(CompilerState& st, const LetGroup& g) {
   return true;
 }
 
-void ReportUnhandled(CompilerState& st, LetFinalError rule) {
-  if (st.StatementHandled) return;
+void ReportUnhandled(CompilerState& st, LetFinalError rule, bool taken) {
+  if (taken) return;
   if (rule == LetFinalError::kAfterOperatorFormUnlessReported && st.ErrorLine == st.LineNo) return;
   ReportError(st, Err::kInvalidParameter, 5);
 }
 
-// The operator form, six words. Returns false when the group declines the line (its handler is
-// not built yet), so that no later step reports on it.
-bool CompileOperatorForm(CompilerState& st, const LetGroup& g, CodeSink& sink) {
+// The operator form, six words. Returns nothing when the group declines the line (its handler
+// is not built yet), so that no later step reports on it; otherwise whether the line was taken.
+std::optional<bool> CompileOperatorForm(CompilerState& st, const LetGroup& g, CodeSink& sink) {
   const LetOperator op = OperatorOfWord(LetWordText(st, 5));
   const LetOperatorRow* row = FindOperatorRow(g, op);
-  if (row != nullptr && row->handler == nullptr) return false;
+  if (row != nullptr && row->handler == nullptr) return std::nullopt;
   if (g.refusePrefixOnFirst && !LetWordPrefix(st, 4).empty()) {
     ReportError(st, Err::kInvalidUnaryOperator, 0);
-    return true;
+    return false;
   }
   if (IsCommutative(g, op)) OrderCommutativeOperands(st, g);
-  if (row != nullptr && !SettleOperatorPrefixes(st, g)) return true;
+  if (row != nullptr && !SettleOperatorPrefixes(st, g)) return false;
   const std::string& opText = LetWordText(st, 5);
-  if (g.copyFirst && !(opText.starts_with('*') || opText.starts_with('/') || opText.starts_with(','))) {
-    g.copy(st, sink);
-    st.StatementHandled = false;
-  }
-  if (row != nullptr) row->handler(st, sink);
-  if (g.finalError != LetFinalError::kAfterEveryForm) ReportUnhandled(st, g.finalError);
-  if (st.StatementHandled && g.tail != nullptr && !g.tailAfterEveryForm) g.tail(st, sink);
-  return true;
+  // The copy into x is only the operator's first step: whether the line is taken is the
+  // operator's to say.
+  if (g.copyFirst && !(opText.starts_with('*') || opText.starts_with('/') || opText.starts_with(','))) g.copy(st, sink);
+  const bool taken = row != nullptr && row->handler(st, sink);
+  if (g.finalError != LetFinalError::kAfterEveryForm) ReportUnhandled(st, g.finalError, taken);
+  if (taken && g.tail != nullptr && !g.tailAfterEveryForm) g.tail(st, sink);
+  return taken;
 }
 
 }  // namespace
@@ -141,24 +141,22 @@ LetOperator OperatorOfWord(std::string_view word) {
 
 // --- The dispatcher ---------------------------------------------------------------------------
 
-void CompileLetGroup(CompilerState& st, const LetGroup& g) {
+bool CompileLetGroup(CompilerState& st, const LetGroup& g) {
   CodeSink sink = CodeSink::Writing(st);
   const int sub = st.ParamCount >= 4 ? FindSub(st, LetWordText(st, 4)) : 0;
   if (sub > 0) {
-    if (SubAt(st, sub).ResultBytes > 0) {
-      g.call(st, sink, sub);
-    } else {
-      ReportError(st, Err::kInvalidParameter, 4);
-    }
-    return;
+    if (SubAt(st, sub).ResultBytes > 0) return g.call(st, sink, sub);
+    ReportError(st, Err::kInvalidParameter, 4);
+    return false;
   }
 
+  bool taken = false;
   switch (st.ParamCount) {
     case 4:
       if (g.copyNeedsEquals && LetWordText(st, 3) != "=") {
         ReportError(st, Err::kInvalidParameterCount, 0);
       } else {
-        g.copy(st, sink);
+        taken = g.copy(st, sink);
       }
       break;
     case 5: {
@@ -176,20 +174,24 @@ void CompileLetGroup(CompilerState& st, const LetGroup& g) {
         ReportError(st, Err::kSyntaxError, 4);
         break;
       }
-      if (unary == nullptr) return;  // not built yet: declined
-      unary(st, sink);
+      if (unary == nullptr) return false;  // not built yet: declined
+      taken = unary(st, sink);
       break;
     }
-    case 6:
-      if (!CompileOperatorForm(st, g, sink)) return;
+    case 6: {
+      const std::optional<bool> form = CompileOperatorForm(st, g, sink);
+      if (!form) return false;
+      taken = *form;
       break;
+    }
     default:
       ReportError(st, Err::kInvalidParameterCount, 0);
       break;
   }
 
-  if (g.finalError == LetFinalError::kAfterEveryForm) ReportUnhandled(st, g.finalError);
-  if (st.StatementHandled && g.tail != nullptr && g.tailAfterEveryForm) g.tail(st, sink);
+  if (g.finalError == LetFinalError::kAfterEveryForm) ReportUnhandled(st, g.finalError, taken);
+  if (taken && g.tail != nullptr && g.tailAfterEveryForm) g.tail(st, sink);
+  return taken;
 }
 
 // --- Function calls ---------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // A destination group plugs in by describing itself in one `LetGroup` and running
 // `CompileLetGroup` with it from its dispatcher:
 //
-//   void CompileLetWord(CompilerState& st) { CompileLetGroup(st, kWordGroup); }
+//   bool CompileLetWord(CompilerState& st) { return CompileLetGroup(st, kWordGroup); }
 //
 // The words of an assignment line are 1 LET, 2 the destination x, 3 "=", then
 //   copy      4 a
@@ -73,11 +73,11 @@ constexpr std::uint32_t OperatorSet(Ops... ops) {
 
 // --- Handlers ---------------------------------------------------------------------------------
 
-// A form or operator handler of a group: reads the line, emits its code into the sink, returns
-// the program words it produced and sets StatementHandled when it accepted the line.
-using LetHandler = int (*)(CompilerState& st, CodeSink& sink);
+// A form or operator handler of a group: reads the line, emits its code into the sink and
+// returns whether it took the line (a line refused with a report is not taken).
+using LetHandler = bool (*)(CompilerState& st, CodeSink& sink);
 // A group's function-call compiler, given the routine's 1-based index in SubTable.
-using LetCallHandler = int (*)(CompilerState& st, CodeSink& sink, int subIndex);
+using LetCallHandler = bool (*)(CompilerState& st, CodeSink& sink, int subIndex);
 // Whether the handler chosen for the line's operator form applies the unary prefix of word i
 // (4 or 6) itself. Prefixes that the handler would not apply are settled before it runs.
 using LetPrefixApplied = bool (*)(const CompilerState& st, int word);
@@ -130,8 +130,8 @@ struct LetGroup {
 
 // The dispatcher of a destination group: the function-call form first (for every word count),
 // then four words the copy, five the unary forms, six the operator form, any other count
-// error 10.
-void CompileLetGroup(CompilerState& st, const LetGroup& group);
+// error 10. Returns whether the line was taken.
+bool CompileLetGroup(CompilerState& st, const LetGroup& group);
 
 // --- Function calls ---------------------------------------------------------------------------
 

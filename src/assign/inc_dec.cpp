@@ -54,7 +54,6 @@ bool CompileStep(CompilerState& st, bool up) {
       ReportError(st, Err::kInvalidParameter, 2);
       return false;
   }
-  st.StatementHandled = true;
   return true;
 }
 

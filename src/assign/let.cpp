@@ -14,46 +14,35 @@ bool CompileLetStatement(CompilerState& st) {
   const Operand& x = LetWord(st, 2);
   switch (OperandKind(x)) {
     case kBitVar:
-      CompileLetBit(st);
-      return st.StatementHandled;
+      return CompileLetBit(st);
     case kArrayBit:
-      CompileLetIndirectBit(st);
-      return st.StatementHandled;
+      return CompileLetIndirectBit(st);
     case kByteVar:
-      CompileLetByte(st);
-      return st.StatementHandled;
+      return CompileLetByte(st);
     case kWordVar:
-      CompileLetWord(st);
-      return st.StatementHandled;
+      return CompileLetWord(st);
     case kArray:
       // One byte: an element, a local byte, a one-byte array; otherwise a 16-bit value held in
       // the array's first two bytes.
-      if (x.OperandElementCount() == 1) {
-        CompileLetArrayElement(st);
-      } else {
-        CompileLetArrayWord(st);
-      }
-      return st.StatementHandled;
+      if (x.OperandElementCount() == 1) return CompileLetArrayElement(st);
+      return CompileLetArrayWord(st);
     case kModeRegister:
-      CompileLetModeRegister(st);
-      return st.StatementHandled;
+      return CompileLetModeRegister(st);
     default:
       ReportError(st, Err::kInvalidParameter, 2);
-      return st.StatementHandled;
+      return false;
   }
-  return st.StatementHandled;
 }
 
 // --- The mode-register destination ------------------------------------------------------------
 
-int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
   if (st.ParamCount != 4) {
     ReportError(st, Err::kInvalidRegisterOperation, 5);
-    return 0;
+    return false;
   }
   // No row below applies a prefix: a constant takes it into its value, a variable is refused.
-  if (!SettleUnappliedPrefix(st, 4)) return 0;
+  if (!SettleUnappliedPrefix(st, 4)) return false;
 
   const Operand& x = LetWord(st, 2);
   const Operand& a = LetWord(st, 4);
@@ -89,7 +78,7 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
         // The small chips' M has four bits, and so has the MODE literal.
         if (a.OperandValue() < 0 || a.OperandValue() > 15) {
           ReportError(st, Err::kInvalidParameter, 4);
-          return sink.Words() - start;
+          return false;
         }
         sink.Line("  MODE " + t);
       } else if (toM && (a.OperandValue() < 0 || a.OperandValue() > 15)) {
@@ -112,15 +101,14 @@ int EmitLetModeRegister(CompilerState& st, CodeSink& sink) {
       break;
     default:
       ReportError(st, Err::kByteParameterExpected, 4);
-      return sink.Words() - start;
+      return false;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
-void CompileLetModeRegister(CompilerState& st) {
+bool CompileLetModeRegister(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
-  EmitLetModeRegister(st, sink);
+  return EmitLetModeRegister(st, sink);
 }
 
 }  // namespace vortel

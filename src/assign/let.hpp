@@ -12,15 +12,16 @@ namespace vortel {
 bool CompileLetStatement(CompilerState& st);
 
 // x = a into a register reached through MODE (PLP_A, WKPND_B, M, OPTION, ...).
-void CompileLetModeRegister(CompilerState& st);
-int EmitLetModeRegister(CompilerState& st, CodeSink& sink);
+bool CompileLetModeRegister(CompilerState& st);
+bool EmitLetModeRegister(CompilerState& st, CodeSink& sink);
 
-// The destination groups, one dispatcher each (assign/assign_common.hpp).
-void CompileLetWord(CompilerState& st);          // word variable
-void CompileLetByte(CompilerState& st);          // byte variable or W
-void CompileLetBit(CompilerState& st);           // bit variable
-void CompileLetIndirectBit(CompilerState& st);   // bit reached through FSR
-void CompileLetArrayElement(CompilerState& st);  // one-byte array element, local byte
-void CompileLetArrayWord(CompilerState& st);     // 16-bit value held in an array
+// The destination groups, one dispatcher each (assign/assign_common.hpp); each returns whether
+// it took the line.
+bool CompileLetWord(CompilerState& st);          // word variable
+bool CompileLetByte(CompilerState& st);          // byte variable or W
+bool CompileLetBit(CompilerState& st);           // bit variable
+bool CompileLetIndirectBit(CompilerState& st);   // bit reached through FSR
+bool CompileLetArrayElement(CompilerState& st);  // one-byte array element, local byte
+bool CompileLetArrayWord(CompilerState& st);     // 16-bit value held in an array
 
 }  // namespace vortel

@@ -258,8 +258,7 @@ void CopyConstant(CompilerState& st, CodeSink& sink, const Operand& a, const std
   }
 }
 
-int CompileArrayWordCopy(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayWordCopy(CompilerState& st, CodeSink& sink) {
   const Operand& x = Dest(st);
   const Operand& a = WordOperand(st, 4);
   const std::string& prefix = WordPrefix(st, 4);
@@ -275,7 +274,7 @@ int CompileArrayWordCopy(CompilerState& st, CodeSink& sink) {
   }
   if (!prefix.empty() && prefix != "~" && prefix != "-" && kind != kConstant) {
     sink.Report(Err::kInvalidUnaryOperator, 4);
-    return sink.Words() - start;
+    return false;
   }
   switch (kind) {
     case kWordVar:
@@ -398,8 +397,7 @@ int CompileArrayWordCopy(CompilerState& st, CodeSink& sink) {
     }
   }
   RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 // --- The byte pair ----------------------------------------------------------------------------
@@ -408,7 +406,8 @@ std::string HalfLiteral(const std::string& text, const Operand& c, std::int64_t 
   return (IsAssemblerExpression(c) || value < -256 || value > 255) ? text + " & 255" : text;
 }
 
-void LoadHalf(CompilerState& st, CodeSink& sink, int word, int n) {
+// Returns whether the half was usable.
+bool LoadHalf(CompilerState& st, CodeSink& sink, int word, int n) {
   const Operand& v = WordOperand(st, word);
   const std::string& t = v.OperandText();
   const std::string& prefix = WordPrefix(st, word);
@@ -449,33 +448,34 @@ void LoadHalf(CompilerState& st, CodeSink& sink, int word, int n) {
       break;
     default:
       sink.Report(Err::kInvalidParameter, word);
-      return;
+      return false;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-int CompileArrayWordFromBytes(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayWordFromBytes(CompilerState& st, CodeSink& sink) {
   // Every other half goes through W, so a high half that is W itself is loaded first.
+  bool taken = false;
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
-    LoadHalf(st, sink, 6, 2);
-    LoadHalf(st, sink, 4, 1);
+    taken = LoadHalf(st, sink, 6, 2);
+    taken = LoadHalf(st, sink, 4, 1) || taken;
   } else {
-    LoadHalf(st, sink, 4, 1);
-    LoadHalf(st, sink, 6, 2);
+    taken = LoadHalf(st, sink, 4, 1);
+    taken = LoadHalf(st, sink, 6, 2) || taken;
   }
+  // Both registers are stored, also after a half was refused; the line is taken when either
+  // half was usable.
   StoreLow(st, sink);
   StepUp(st, sink);
   sink.Line("  MOV IND,__PARAM2");
-  return sink.Words() - start;
+  return taken;
 }
 
 // --- The function call ------------------------------------------------------------------------
 
-int CompileArrayWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+bool CompileArrayWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
-  const int start = sink.Words();
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   const int result = SubAt(st, subIndex).ResultBytes;
   const int count = Dest(st).OperandElementCount();
   StoreLow(st, sink);
@@ -487,8 +487,7 @@ int CompileArrayWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
     sink.Line("  MOV IND,__PARAM" + IntText(k));
   }
   RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return words + sink.Words() - start;
+  return true;
 }
 
 // --- ABS and SGN ------------------------------------------------------------------------------
@@ -526,13 +525,12 @@ UnarySource LoadUnary(CompilerState& st, CodeSink& sink) {
   }
 }
 
-int CompileArrayWordAbs(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!SettleUnaryOperand(st)) return 0;
+bool CompileArrayWordAbs(CompilerState& st, CodeSink& sink) {
+  if (!SettleUnaryOperand(st)) return false;
   const std::string& t = WordOperand(st, 5).OperandText();
   switch (LoadUnary(st, sink)) {
     case UnarySource::kNone:
-      return sink.Words() - start;
+      return false;
     case UnarySource::kWord:
       // The sign goes into C first; a negative value whose low byte is 0 then borrows from
       // the high byte, which the complement alone would leave one too small.
@@ -569,8 +567,7 @@ int CompileArrayWordAbs(CompilerState& st, CodeSink& sink) {
       break;
   }
   RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 void SgnLines(CompilerState& st, CodeSink& sink, const std::string& sign, bool word) {
@@ -591,14 +588,13 @@ void SgnLines(CompilerState& st, CodeSink& sink, const std::string& sign, bool w
   sink.Line("  SETB IND.0");
 }
 
-int CompileArrayWordSgn(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!SettleUnaryOperand(st)) return 0;
+bool CompileArrayWordSgn(CompilerState& st, CodeSink& sink) {
+  if (!SettleUnaryOperand(st)) return false;
   const Operand& a = WordOperand(st, 5);
   const std::string& t = a.OperandText();
   switch (LoadUnary(st, sink)) {
     case UnarySource::kNone:
-      return sink.Words() - start;
+      return false;
     case UnarySource::kWord:
       SgnLines(st, sink, "__PARAM2.7", true);
       break;
@@ -631,8 +627,7 @@ int CompileArrayWordSgn(CompilerState& st, CodeSink& sink) {
       break;
   }
   RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 // --- The dispatcher ---------------------------------------------------------------------------
@@ -654,7 +649,10 @@ bool ArrayWordPrefixApplied(const CompilerState& st, int word) {
   return kind == kArray;
 }
 
-int RestoreTail(CompilerState& st, CodeSink& sink) { return RestoreBank(st, sink); }
+bool RestoreTail(CompilerState& st, CodeSink& sink) {
+  RestoreBank(st, sink);
+  return true;
+}
 
 constexpr LetOperatorRow kArrayWordOperators[] = {
     {LetOperator::kBytePair, CompileArrayWordFromBytes},
@@ -742,10 +740,10 @@ void ReduceWideConstants(CompilerState& st) {
 
 }  // namespace
 
-void CompileLetArrayWord(CompilerState& st) {
+bool CompileLetArrayWord(CompilerState& st) {
   ReduceWideConstants(st);
   OrderOperands(st);
-  CompileLetGroup(st, kArrayWordGroup);
+  return CompileLetGroup(st, kArrayWordGroup);
 }
 
 }  // namespace vortel

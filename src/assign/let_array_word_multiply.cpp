@@ -105,19 +105,17 @@ int AddMultiplicand(CompilerState& st, CodeSink& sink, const std::string& byteRe
   return sink.Words() - start;
 }
 
-int CompileProduct(CompilerState& st, CodeSink& sink, Product product) {
-  const int start = sink.Words();
+bool CompileProduct(CompilerState& st, CodeSink& sink, Product product) {
   if (IsDest(st, 4) && IsDest(st, 6)) {
     sink.Report(Err::kInvalidParameter, 6);
-    return 0;
+    return false;
   }
   const Operand& a = WordOperand(st, 4);
   const Operand& b = WordOperand(st, 6);
   const std::string& t = a.OperandText();
   if (OperandKind(a) == kConstant) {
     ConstantProduct(st, sink, product);
-    st.StatementHandled = true;
-    return sink.Words() - start;
+    return true;
   }
   // b read each pass from where x := a cannot overwrite it: W (which the loop goes through)
   // and an element of x's own array wait in __PARAM5, which the loop does not use.
@@ -191,8 +189,7 @@ int CompileProduct(CompilerState& st, CodeSink& sink, Product product) {
   StoreElement(st, sink, 2, n, true, false);
   StepUp(st, sink);
   sink.Line("  MOV IND,__PARAM" + IntText(n + 1));
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 // --- Division ---------------------------------------------------------------------------------
@@ -248,8 +245,7 @@ void LoadDivisor(CompilerState& st, CodeSink& sink) {
   }
 }
 
-int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
-  const int start = sink.Words();
+bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   // Every load but W's own goes through W: a divisor in W is loaded first.
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
     LoadDivisor(st, sink);
@@ -317,20 +313,19 @@ int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
     StepUp(st, sink);
     sink.Line("  MOV IND,__PARAM2");
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 }  // namespace
 
-int CompileArrayWordMultiply(CompilerState& st, CodeSink& sink) { return CompileProduct(st, sink, Product::kLow); }
-int CompileArrayWordMultiplyMiddle(CompilerState& st, CodeSink& sink) {
+bool CompileArrayWordMultiply(CompilerState& st, CodeSink& sink) { return CompileProduct(st, sink, Product::kLow); }
+bool CompileArrayWordMultiplyMiddle(CompilerState& st, CodeSink& sink) {
   return CompileProduct(st, sink, Product::kMiddle);
 }
-int CompileArrayWordMultiplyHigh(CompilerState& st, CodeSink& sink) {
+bool CompileArrayWordMultiplyHigh(CompilerState& st, CodeSink& sink) {
   return CompileProduct(st, sink, Product::kHigh);
 }
-int CompileArrayWordDivide(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, false); }
-int CompileArrayWordModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
+bool CompileArrayWordDivide(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, false); }
+bool CompileArrayWordModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
 
 }  // namespace vortel::array_word

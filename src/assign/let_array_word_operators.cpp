@@ -111,10 +111,9 @@ struct Logic {
   LetOperator op;
 };
 
-int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& g) {
-  const int start = sink.Words();
+bool CompileLogic(CompilerState& st, CodeSink& sink, const Logic& g) {
   const Loaded l = LoadSecond(st, sink, g.op);
-  if (l.shape == Loaded::Shape::kInvalid) return sink.Words() - start;
+  if (l.shape == Loaded::Shape::kInvalid) return false;
   const std::string m = g.mnemonic;
   const std::string& b = WordOperand(st, 6).OperandText();
   FsrToX(st, sink);
@@ -148,16 +147,14 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const Logic& g) {
     case Loaded::Shape::kInvalid:
       break;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 }  // namespace
 
-int CompileArrayWordAdd(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayWordAdd(CompilerState& st, CodeSink& sink) {
   const Loaded l = LoadSecond(st, sink, LetOperator::kAdd);
-  if (l.shape == Loaded::Shape::kInvalid) return sink.Words() - start;
+  if (l.shape == Loaded::Shape::kInvalid) return false;
   const Operand& bo = WordOperand(st, 6);
   const std::string& b = bo.OperandText();
   FsrToX(st, sink);
@@ -195,14 +192,12 @@ int CompileArrayWordAdd(CompilerState& st, CodeSink& sink) {
     case Loaded::Shape::kInvalid:
       break;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileArrayWordSubtract(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayWordSubtract(CompilerState& st, CodeSink& sink) {
   const Loaded l = LoadSecond(st, sink, LetOperator::kSubtract);
-  if (l.shape == Loaded::Shape::kInvalid) return sink.Words() - start;
+  if (l.shape == Loaded::Shape::kInvalid) return false;
   const std::string& b = WordOperand(st, 6).OperandText();
   FsrToX(st, sink);
   switch (l.shape) {
@@ -232,18 +227,16 @@ int CompileArrayWordSubtract(CompilerState& st, CodeSink& sink) {
     case Loaded::Shape::kInvalid:
       break;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileArrayWordAnd(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, {"AND", LetOperator::kAnd}); }
-int CompileArrayWordOr(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, {"OR", LetOperator::kOr}); }
-int CompileArrayWordXor(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, {"XOR", LetOperator::kXor}); }
+bool CompileArrayWordAnd(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, {"AND", LetOperator::kAnd}); }
+bool CompileArrayWordOr(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, {"OR", LetOperator::kOr}); }
+bool CompileArrayWordXor(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, {"XOR", LetOperator::kXor}); }
 
-int CompileArrayWordAndNot(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileArrayWordAndNot(CompilerState& st, CodeSink& sink) {
   const Loaded l = LoadSecond(st, sink, LetOperator::kAndNot);
-  if (l.shape == Loaded::Shape::kInvalid) return sink.Words() - start;
+  if (l.shape == Loaded::Shape::kInvalid) return false;
   const std::string& b = WordOperand(st, 6).OperandText();
   FsrToX(st, sink);
   switch (l.shape) {
@@ -272,8 +265,7 @@ int CompileArrayWordAndNot(CompilerState& st, CodeSink& sink) {
     case Loaded::Shape::kInvalid:
       break;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 // --- Shifts -----------------------------------------------------------------------------------
@@ -307,8 +299,7 @@ int ShiftLoop(CompilerState& st, CodeSink& sink, bool left) {
   return sink.Words() - start;
 }
 
-int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
-  const int start = sink.Words();
+bool CompileShift(CompilerState& st, CodeSink& sink, bool left) {
   const Second s = ReadSecond(st);
   const Operand& b = WordOperand(st, 6);
   if (s.form == Second::Form::kConstant && !IsAssemblerExpression(b)) {
@@ -337,8 +328,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       sink.Line("  MOV __PARAM1,#" + IntText(n));
       ShiftLoop(st, sink, left);
     }
-    st.StatementHandled = true;
-    return sink.Words() - start;
+    return true;
   }
   switch (s.form) {
     case Second::Form::kWordVar:
@@ -363,7 +353,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       break;
     default:
       sink.Report(Err::kInvalidParameter, 6);
-      return sink.Words() - start;
+      return false;
   }
   // A zero count jumps over the set-up and the whole loop.
   CodeSink count = CodeSink::Counting();
@@ -371,8 +361,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
   sink.Line("  JZ @$+" + IntText(3 + skipped));
   FsrToX(st, sink);
   ShiftLoop(st, sink, left);
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 // --- MIN and MAX ------------------------------------------------------------------------------
@@ -403,8 +392,7 @@ void LimitWord(CompilerState& st, CodeSink& sink, bool min, const std::string& l
   sink.Line("  MOV IND," + lo);
 }
 
-int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
-  const int start = sink.Words();
+bool CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
   const Second s = ReadSecond(st);
   const Operand& b = WordOperand(st, 6);
   const std::string& t = b.OperandText();
@@ -463,17 +451,16 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
     }
     default:
       sink.Report(Err::kInvalidParameter, 6);
-      return sink.Words() - start;
+      return false;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 }  // namespace
 
-int CompileArrayWordShiftLeft(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, true); }
-int CompileArrayWordShiftRight(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, false); }
-int CompileArrayWordMin(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, true); }
-int CompileArrayWordMax(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, false); }
+bool CompileArrayWordShiftLeft(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, true); }
+bool CompileArrayWordShiftRight(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, false); }
+bool CompileArrayWordMin(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, true); }
+bool CompileArrayWordMax(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, false); }
 
 }  // namespace vortel::array_word

@@ -57,20 +57,20 @@ struct Second {
 Second ReadSecond(const CompilerState& st);
 
 // The operator handlers.
-int CompileArrayWordAdd(CompilerState& st, CodeSink& sink);
-int CompileArrayWordSubtract(CompilerState& st, CodeSink& sink);
-int CompileArrayWordAnd(CompilerState& st, CodeSink& sink);
-int CompileArrayWordAndNot(CompilerState& st, CodeSink& sink);
-int CompileArrayWordOr(CompilerState& st, CodeSink& sink);
-int CompileArrayWordXor(CompilerState& st, CodeSink& sink);
-int CompileArrayWordShiftLeft(CompilerState& st, CodeSink& sink);
-int CompileArrayWordShiftRight(CompilerState& st, CodeSink& sink);
-int CompileArrayWordMin(CompilerState& st, CodeSink& sink);
-int CompileArrayWordMax(CompilerState& st, CodeSink& sink);
-int CompileArrayWordMultiply(CompilerState& st, CodeSink& sink);
-int CompileArrayWordMultiplyMiddle(CompilerState& st, CodeSink& sink);
-int CompileArrayWordMultiplyHigh(CompilerState& st, CodeSink& sink);
-int CompileArrayWordDivide(CompilerState& st, CodeSink& sink);
-int CompileArrayWordModulo(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordAdd(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordSubtract(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordAnd(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordAndNot(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordOr(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordXor(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordShiftLeft(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordShiftRight(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordMin(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordMax(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordMultiply(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordMultiplyMiddle(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordMultiplyHigh(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordDivide(CompilerState& st, CodeSink& sink);
+bool CompileArrayWordModulo(CompilerState& st, CodeSink& sink);
 
 }  // namespace vortel::array_word

@@ -70,14 +70,14 @@ bool IsWorkRegister1(const CompilerState& st, const Operand& x) {
   return p1 != nullptr && OperandKind(*p1) == kByteVar && IsRegisterAt(x, p1->OperandAddress());
 }
 
-void CopyConstant(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
+bool CopyConstant(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
                   const std::string& prefix) {
   const std::string& t = a.OperandText();
   if (a.stackRelative != 0) {
     // An offset on the RAM stack: the address is the offset plus the stack pointer.
     if (!prefix.empty()) {
       ReportError(st, Err::kInvalidUnaryOperator, 4);
-      return;
+      return false;
     }
     sink.Line("  MOV W,#" + t);
     sink.Line("  ADD W,__STACKPTR");
@@ -87,11 +87,10 @@ void CopyConstant(CompilerState& st, CodeSink& sink, const std::string& x, bool 
   } else {
     sink.Line("  MOV " + x + ",#" + ByteLiteral(t, a.OperandValue(), prefix));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void CopyByte(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
-              const std::string& prefix) {
+bool CopyByte(CodeSink& sink, const std::string& x, bool xIsW, const Operand& a, const std::string& prefix) {
   const std::string& t = a.OperandText();
   const bool aIsW = IsWText(t);
   const bool same = t == x || (xIsW && aIsW);
@@ -120,11 +119,10 @@ void CopyByte(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW
     }
     if (prefix == "-") sink.Line("  INC " + x);
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void CopyWordLowByte(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
-                     const std::string& prefix) {
+bool CopyWordLowByte(CodeSink& sink, const std::string& x, bool xIsW, const Operand& a, const std::string& prefix) {
   const std::string lsb = a.OperandText() + "_LSB";
   if (prefix.empty()) {
     sink.Line("  MOV " + x + "," + lsb);
@@ -136,10 +134,10 @@ void CopyWordLowByte(CompilerState& st, CodeSink& sink, const std::string& x, bo
     StoreW(sink, x, xIsW);
     if (prefix == "-") sink.Line("  INC " + x);
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void CopyElement(CompilerState& st, CodeSink& sink, const Operand& xo, const std::string& x, bool xIsW,
+bool CopyElement(CompilerState& st, CodeSink& sink, const Operand& xo, const std::string& x, bool xIsW,
                  const std::string& prefix) {
   if (xIsW) {
     LoadElementByte(st, sink, 4, 1, false, true);
@@ -160,15 +158,15 @@ void CopyElement(CompilerState& st, CodeSink& sink, const Operand& xo, const std
     LoadElementByte(st, sink, 4, 1, false, true);
     sink.Line("  MOV " + x + ",__PARAM1");
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
+bool CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, bool xIsW, const Operand& a,
                       const std::string& prefix) {
   if (!prefix.empty()) {
     // The read lands in W and is stored as it is; no prefix would be applied.
     ReportError(st, Err::kInvalidUnaryOperator, 4);
-    return;
+    return false;
   }
   const std::string reg = a.PartText1();
   const std::string readMode = a.PartText2();
@@ -197,7 +195,7 @@ void CopyModeRegister(CompilerState& st, CodeSink& sink, const std::string& x, b
     sink.Line("  MOV " + reg + ",W");
   }
   StoreW(sink, x, xIsW);
-  st.StatementHandled = true;
+  return true;
 }
 
 // The operator handlers of the byte group; nullptr until each is built (the line is declined).
@@ -238,20 +236,18 @@ constexpr LetGroup kByteGroup{
 
 }  // namespace
 
-void CompileLetByte(CompilerState& st) { CompileLetGroup(st, kByteGroup); }
+bool CompileLetByte(CompilerState& st) { return CompileLetGroup(st, kByteGroup); }
 
-int CompileByteFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+bool CompileByteFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   const std::string& x = LetWord(st, 2).OperandText();
   // The result is already in place when x is __PARAM1; a two-byte result keeps its low byte.
-  if (!EqualsUpper(x, "__PARAM1") && !EqualsUpper(x, "__WPARAM12_LSB")) words += sink.Line("  MOV " + x + ",__PARAM1");
-  st.StatementHandled = true;
-  return words;
+  if (!EqualsUpper(x, "__PARAM1") && !EqualsUpper(x, "__WPARAM12_LSB")) sink.Line("  MOV " + x + ",__PARAM1");
+  return true;
 }
 
-int CompileByteCopy(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileByteCopy(CompilerState& st, CodeSink& sink) {
   const Operand& xo = LetWord(st, 2);
   const Operand& a = LetWord(st, 4);
   const std::string& x = xo.OperandText();
@@ -260,35 +256,27 @@ int CompileByteCopy(CompilerState& st, CodeSink& sink) {
 
   switch (OperandKind(a)) {
     case kConstant:
-      CopyConstant(st, sink, x, xIsW, a, prefix);
-      break;
+      return CopyConstant(st, sink, x, xIsW, a, prefix);
     case kBitVar:
       CopyBit(sink, x, xIsW, IsRegisterAt(xo, a.OperandAddress()), a.OperandText(), prefix, IsZeroFlag(a));
-      st.StatementHandled = true;
-      break;
+      return true;
     case kArrayBit:
       // The element's byte is loaded unchanged; the prefix applies to the bit.
       EmitElementByteLoad(st, sink, a, "", 1, false, true);
       CopyBit(sink, x, xIsW, IsWorkRegister1(st, xo), "__PARAM1." + a.OperandBitText(), prefix);
-      st.StatementHandled = true;
-      break;
+      return true;
     case kByteVar:
-      CopyByte(st, sink, x, xIsW, a, prefix);
-      break;
+      return CopyByte(sink, x, xIsW, a, prefix);
     case kWordVar:
-      CopyWordLowByte(st, sink, x, xIsW, a, prefix);
-      break;
+      return CopyWordLowByte(sink, x, xIsW, a, prefix);
     case kArray:
-      CopyElement(st, sink, xo, x, xIsW, prefix);
-      break;
+      return CopyElement(st, sink, xo, x, xIsW, prefix);
     case kModeRegister:
-      CopyModeRegister(st, sink, x, xIsW, a, prefix);
-      break;
+      return CopyModeRegister(st, sink, x, xIsW, a, prefix);
     default:
       ReportError(st, Err::kInvalidParameter, 4);
-      break;
+      return false;
   }
-  return sink.Words() - start;
 }
 
 }  // namespace vortel

@@ -9,8 +9,8 @@ namespace vortel {
 // The group's dispatcher is CompileLetByte (assign/let.hpp). Its handlers:
 
 // x = F args: the call, then the result's low byte into x.
-int CompileByteFuncCall(CompilerState& st, CodeSink& sink, int subIndex);
+bool CompileByteFuncCall(CompilerState& st, CodeSink& sink, int subIndex);
 // x = a, for every kind of a.
-int CompileByteCopy(CompilerState& st, CodeSink& sink);
+bool CompileByteCopy(CompilerState& st, CodeSink& sink);
 
 }  // namespace vortel

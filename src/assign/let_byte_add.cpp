@@ -53,7 +53,7 @@ void StoreW(ByteLine& l) {
 void FinishByteLine(ByteLine& l) {
   if (l.finishW) l.Line(std::string("  MOV W,") + kWHolder);
   if (!l.finalX.empty()) l.Line("  MOV " + l.finalX + "," + kWHolder);
-  l.st.StatementHandled = true;
+  l.taken = true;
 }
 
 bool WrittenSame(const CompilerState& st) {
@@ -153,29 +153,28 @@ bool AddInPlace(ByteLine& l) {
 
 }  // namespace
 
-int CompileByteAdd(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileByteAdd(CompilerState& st, CodeSink& sink) {
   ByteLine l = ReadByteLine(st, sink);
   const std::uint8_t kb = l.kb;
-  if (WrittenSame(st) && AddInPlace(l)) return sink.Words() - start;
+  if (WrittenSame(st) && AddInPlace(l)) return l.taken;
 
   switch (l.ka) {
     case kConstant: {
       if (kb != kConstant) {
         ReportError(st, Err::kInvalidParameter, 6);
-        return sink.Words() - start;
+        return l.taken;
       }
       ApplyWRule(l, true);
       // The assembler takes byte literals only: a sum beyond them keeps its low byte.
       l.Line("  MOV " + l.x + ",#" + ByteLiteral(l.a + " + " + l.b, l.ao.OperandValue() + l.bo.OperandValue(), ""));
       if (l.ao.stackRelative != 0 || l.bo.stackRelative != 0) l.Line("  ADD " + l.x + ",__STACKPTR");
       FinishByteLine(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     case kArrayBit: {
       if (kb != kConstant && kb != kArrayBit) {
         ReportError(st, Err::kByteParameterExpected, 6);
-        return sink.Words() - start;
+        return l.taken;
       }
       ApplyWRule(l, false);
       const std::string invA = LetWordPrefix(st, 4) == "~" ? "/" : "";
@@ -192,12 +191,12 @@ int CompileByteAdd(CompilerState& st, CodeSink& sink) {
         l.Line("  ADDB " + l.x + "," + l.Inv() + LoadedBit(l, 2));
       }
       FinishByteLine(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     case kBitVar: {
       if (kb != kConstant && kb != kArrayBit && kb != kBitVar) {
         ReportError(st, Err::kByteParameterExpected, 6);
-        return sink.Words() - start;
+        return l.taken;
       }
       ApplyWRule(l, false);
       // A bit of x itself is read after x is written: the sum is made in __PARAM4.
@@ -221,12 +220,12 @@ int CompileByteAdd(CompilerState& st, CodeSink& sink) {
         l.Line("  ADDB " + l.x + "," + l.Inv() + l.b);
       }
       FinishByteLine(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     case kArray: {
       if (kb != kConstant && kb != kArrayBit && kb != kBitVar && kb != kArray && kb != kByteVar) {
         ReportError(st, Err::kByteParameterExpected, 6);
-        return sink.Words() - start;
+        return l.taken;
       }
       // b is never W here: the exchange puts the byte first.
       ApplyWRule(l, !l.bIsW);
@@ -258,12 +257,12 @@ int CompileByteAdd(CompilerState& st, CodeSink& sink) {
       }
       l.Line("  MOV " + l.x + ",__PARAM1");
       FinishByteLine(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     case kByteVar: {
       if (kb != kConstant && kb != kArrayBit && kb != kBitVar && kb != kArray && kb != kByteVar) {
         ReportError(st, Err::kByteParameterExpected, 6);
-        return sink.Words() - start;
+        return l.taken;
       }
       ApplyWRule(l, !l.aIsW && !l.bIsW);
       switch (kb) {
@@ -294,19 +293,18 @@ int CompileByteAdd(CompilerState& st, CodeSink& sink) {
       }
       StoreW(l);
       FinishByteLine(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     default:
       break;
   }
   if (st.ErrorLine != st.LineNo) ReportError(st, Err::kByteParameterExpected, 4);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 // --- "-" --------------------------------------------------------------------------------------
 
-int CompileByteSubtract(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileByteSubtract(CompilerState& st, CodeSink& sink) {
   ByteLine l = ReadByteLine(st, sink);
   const std::uint8_t kb = l.kb;
   const bool xIsA = l.x == l.a;
@@ -315,11 +313,11 @@ int CompileByteSubtract(CompilerState& st, CodeSink& sink) {
   const bool aOk = l.ka == kConstant || l.ka == kByteVar || l.ka == kBitVar || l.ka == kArrayBit || l.ka == kArray;
   if (!aOk) {
     if (st.ErrorLine != st.LineNo) ReportError(st, Err::kByteParameterExpected, 4);
-    return sink.Words() - start;
+    return l.taken;
   }
   if (!bOk) {
     ReportError(st, Err::kByteParameterExpected, 6);
-    return sink.Words() - start;
+    return l.taken;
   }
   // W as a: every row would read it after a load, or name it where the chip takes a register.
   // W as b: read after "MOV __PARAM1,#a" or a load, except where a bit is added into __PARAM1
@@ -507,7 +505,7 @@ int CompileByteSubtract(CompilerState& st, CodeSink& sink) {
       break;
   }
   FinishByteLine(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace vortel::byte_group

@@ -15,19 +15,18 @@ namespace {
 bool IsByteOperand(std::uint8_t kind) { return kind == kByteVar || kind == kArray || kind == kConstant; }
 
 // A first operand that no stage takes: error 5 at word 4, once per line.
-int RefuseFirst(ByteLine& l, int start) {
+bool RefuseFirst(ByteLine& l) {
   if (l.st.ErrorLine != l.st.LineNo) ReportError(l.st, Err::kByteParameterExpected, 4);
-  return l.sink.Words() - start;
+  return l.taken;
 }
 
-int RefuseSecond(ByteLine& l, int start) {
+bool RefuseSecond(ByteLine& l) {
   ReportError(l.st, Err::kByteParameterExpected, 6);
-  return l.sink.Words() - start;
+  return l.taken;
 }
 
 // AND, OR and XOR: the mnemonic and the work register of an element b.
-int CompileLogic(CompilerState& st, CodeSink& sink, const std::string& op, int r) {
-  const int start = sink.Words();
+bool CompileLogic(CompilerState& st, CodeSink& sink, const std::string& op, int r) {
   ByteLine l = ReadByteLine(st, sink);
   const bool inPlace = WrittenSame(st);
   const std::string reg = "__PARAM" + std::to_string(r);
@@ -43,13 +42,13 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const std::string& op, int r
       l.Line("  MOV " + l.x + ",#" + ByteLiteral(l.a + sym + l.b, op == "OR" ? (ca | cb) : (ca ^ cb), ""));
     }
     FinishByteLine(l);
-    return sink.Words() - start;
+    return l.taken;
   }
-  if (l.ka != kByteVar && l.ka != kArray && !inPlace) return RefuseFirst(l, start);
+  if (l.ka != kByteVar && l.ka != kArray && !inPlace) return RefuseFirst(l);
   if (!IsByteOperand(l.kb)) {
     if (inPlace) ReportError(st, Err::kByteParameterExpected, 6);
-    if (l.ka != kByteVar && l.ka != kArray) return RefuseFirst(l, start);
-    return RefuseSecond(l, start);
+    if (l.ka != kByteVar && l.ka != kArray) return RefuseFirst(l);
+    return RefuseSecond(l);
   }
   // W as a or b is read after a load or named where the chip takes a register; an element's
   // load would lose W as x in place. "OP W,#k" and "OP W,fr" are the chip's own.
@@ -83,7 +82,7 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const std::string& op, int r
       RestoreBank(st, sink);
       l.Line("  MOV " + l.x + ",__PARAM1");
     } else {
-      return RefuseSecond(l, start);
+      return RefuseSecond(l);
     }
   } else {
     switch (l.kb) {
@@ -104,19 +103,18 @@ int CompileLogic(CompilerState& st, CodeSink& sink, const std::string& op, int r
     StoreW(l);
   }
   FinishByteLine(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace
 
-int CompileByteAnd(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, "AND", 1); }
-int CompileByteOr(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, "OR", 2); }
-int CompileByteXor(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, "XOR", 2); }
+bool CompileByteAnd(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, "AND", 1); }
+bool CompileByteOr(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, "OR", 2); }
+bool CompileByteXor(CompilerState& st, CodeSink& sink) { return CompileLogic(st, sink, "XOR", 2); }
 
 // --- ANDN -------------------------------------------------------------------------------------
 
-int CompileByteAndNot(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileByteAndNot(CompilerState& st, CodeSink& sink) {
   ByteLine l = ReadByteLine(st, sink);
   const bool inPlace = WrittenSame(st);
   // "AND W,#~k" is the chip's own; every other row reads W after "MOV W,/b" or names it where a
@@ -127,18 +125,18 @@ int CompileByteAndNot(CompilerState& st, CodeSink& sink) {
       case kConstant:
         l.Line("  AND " + l.x + ",#~" + l.b);
         FinishByteLine(l);
-        return sink.Words() - start;
+        return l.taken;
       case kArray:
         LoadElementByte(st, sink, 6, 1, false, true);
         l.Line("  MOV W,/__PARAM1");
         l.Line("  AND " + l.x + ",W");
         FinishByteLine(l);
-        return sink.Words() - start;
+        return l.taken;
       case kByteVar:
         l.Line("  MOV W,/" + l.b);
         l.Line("  AND " + l.x + ",W");
         FinishByteLine(l);
-        return sink.Words() - start;
+        return l.taken;
       default:
         ReportError(st, Err::kByteParameterExpected, 6);
         break;
@@ -180,7 +178,7 @@ int CompileByteAndNot(CompilerState& st, CodeSink& sink) {
   }
   l.Line("  MOV " + l.x + ",__PARAM1");
   FinishByteLine(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 // --- MIN and MAX ------------------------------------------------------------------------------
@@ -188,16 +186,15 @@ int CompileByteAndNot(CompilerState& st, CodeSink& sink) {
 namespace {
 
 // MIN keeps a when it is at least b, MAX when it is below b (unsigned).
-int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
-  const int start = sink.Words();
+bool CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
   const std::string cc = min ? "  CJAE " : "  CJB ";
   ByteLine l = ReadByteLine(st, sink);
   const bool inPlace = WrittenSame(st);
   if (!IsByteOperand(l.kb)) {
-    if (!IsByteOperand(l.ka)) return RefuseFirst(l, start);
-    return RefuseSecond(l, start);
+    if (!IsByteOperand(l.ka)) return RefuseFirst(l);
+    return RefuseSecond(l);
   }
-  if (!IsByteOperand(l.ka)) return RefuseFirst(l, start);
+  if (!IsByteOperand(l.ka)) return RefuseFirst(l);
   // The jump distances count two words for every move into x, and W is no register to compare:
   // every row with W takes the W rule.
   ApplyWRule(l, !l.xIsW && !l.aIsW && !l.bIsW);
@@ -209,7 +206,7 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
     const bool keepB = min ? ca <= cb : ca >= cb;
     l.Line("  MOV " + x + ",#" + (keepB ? ByteConstant(l.bo) : ByteConstant(l.ao)));
     FinishByteLine(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   if (inPlace && l.ka == kByteVar) {
     switch (l.kb) {
@@ -228,7 +225,7 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
         break;
     }
     FinishByteLine(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   std::string first;   // the register that holds a
   std::string second;  // b as the compare reads it
@@ -270,13 +267,13 @@ int CompileLimit(CompilerState& st, CodeSink& sink, bool min) {
     l.Line("  MOV " + x + "," + first);
   }
   FinishByteLine(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace
 
-int CompileByteMin(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, true); }
-int CompileByteMax(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, false); }
+bool CompileByteMin(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, true); }
+bool CompileByteMax(CompilerState& st, CodeSink& sink) { return CompileLimit(st, sink, false); }
 
 // --- SHL and SHR ------------------------------------------------------------------------------
 
@@ -321,12 +318,11 @@ void Loop(ByteLine& l, bool left) {
   l.Line("  DJNZ __PARAM2,@$-2");
 }
 
-int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
-  const int start = sink.Words();
+bool CompileShift(CompilerState& st, CodeSink& sink, bool left) {
   ByteLine l = ReadByteLine(st, sink);
   const bool inPlace = WrittenSame(st) && l.ka == kByteVar;
-  if (!IsByteOperand(l.ka)) return RefuseFirst(l, start);
-  if (!IsByteOperand(l.kb)) return RefuseSecond(l, start);
+  if (!IsByteOperand(l.ka)) return RefuseFirst(l);
+  if (!IsByteOperand(l.kb)) return RefuseSecond(l);
   // RL, RR and SWAP have no W form, and a W count or first operand would be read after a load.
   // W = W << count moves W into __PARAM1 before the count's load and keeps its lines.
   const bool wInPlaceByByte = inPlace && l.xIsW && l.kb == kByteVar && !l.bIsW;
@@ -344,7 +340,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
                                                                       : ((ca & 0xFFFF) >> k);
     l.Line("  MOV " + x + ",#" + ByteLiteral(l.a + (left ? " << " : " >> ") + l.b, static_cast<std::int32_t>(v), ""));
     FinishByteLine(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   if (inPlace && constantCount) {
     const bool port = IsPortAddress(st, l.xo.OperandAddress()) && !l.xIsW;
@@ -356,7 +352,7 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       Unrolled(l, x, left, Shifted::kInPlace, false, k);
     }
     FinishByteLine(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   // a into __PARAM1 (an element after its count's load when both are elements).
   if (l.ka == kArray) {
@@ -384,12 +380,12 @@ int CompileShift(CompilerState& st, CodeSink& sink, bool left) {
   }
   l.Line("  MOV " + x + ",__PARAM1");
   FinishByteLine(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 }  // namespace
 
-int CompileByteShiftLeft(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, true); }
-int CompileByteShiftRight(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, false); }
+bool CompileByteShiftLeft(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, true); }
+bool CompileByteShiftRight(CompilerState& st, CodeSink& sink) { return CompileShift(st, sink, false); }
 
 }  // namespace vortel::byte_group

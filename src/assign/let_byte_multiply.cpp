@@ -75,7 +75,7 @@ void ApplyArithWRule(ByteLine& l) {
 
 void FinishArith(ByteLine& l) {
   if (l.finishW) l.Line(std::string("  MOV W,") + kArithWHolder);
-  l.st.StatementHandled = true;
+  l.taken = true;
 }
 
 bool IsPowerOfTwo(std::int32_t c, std::int32_t most) {
@@ -84,8 +84,7 @@ bool IsPowerOfTwo(std::int32_t c, std::int32_t most) {
 
 }  // namespace
 
-int CompileByteMultiply(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileByteMultiply(CompilerState& st, CodeSink& sink) {
   ByteLine l = ReadByteLine(st, sink);
   ApplyArithWRule(l);
   const std::string& x = l.x;
@@ -125,7 +124,7 @@ int CompileByteMultiply(CompilerState& st, CodeSink& sink) {
     }
     if (t != x) l.Line("  MOV " + x + "," + t);
     FinishArith(l);
-    return sink.Words() - start;
+    return l.taken;
   }
   switch (l.ka) {
     case kWordVar:
@@ -144,7 +143,7 @@ int CompileByteMultiply(CompilerState& st, CodeSink& sink) {
              ByteLiteral("(" + l.a + " * " + l.b + ")", known ? static_cast<std::int32_t>(v & 0xFFFF) : kAssemblerExpression,
                          ""));
       FinishArith(l);
-      return sink.Words() - start;
+      return l.taken;
     }
     default:
       ReportError(st, Err::kInvalidParameter, 4);
@@ -173,13 +172,12 @@ int CompileByteMultiply(CompilerState& st, CodeSink& sink) {
   EmitByteMultiplyLoop(sink, t, m);
   if (t != x) l.Line("  MOV " + x + "," + t);
   FinishArith(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 namespace {
 
-int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
-  const int start = sink.Words();
+bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   ByteLine l = ReadByteLine(st, sink);
   ApplyArithWRule(l);
   const std::string& x = l.x;
@@ -211,13 +209,13 @@ int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
         }
         l.Line("  MOV " + x + ",__PARAM2");
         FinishArith(l);
-        return sink.Words() - start;
+        return l.taken;
       }
       if (remainder && IsPowerOfTwo(cb, 128)) {
         l.Line("  AND __PARAM1,#(" + l.b + "-1)");
         l.Line("  MOV " + x + ",__PARAM1");
         FinishArith(l);
-        return sink.Words() - start;
+        return l.taken;
       }
       l.Line("  MOV __PARAM2,#" + ByteConstant(l.bo));
       break;
@@ -236,7 +234,7 @@ int CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   // Two words, the zero test's target: W is never x here (the W rule computes in __PARAM5).
   l.Line("  MOV " + x + (remainder ? ",__PARAM1" : ",__PARAM3"));
   FinishArith(l);
-  return sink.Words() - start;
+  return l.taken;
 }
 
 // The unary forms' operand is word 5.
@@ -272,19 +270,19 @@ bool UnaryTakes(CompilerState& st) {
   return kind == kArray || SettleUnappliedPrefix(st, 5);
 }
 
-void FinishUnary(CompilerState& st, CodeSink& sink, const Unary& u) {
+// Ends an accepted unary form, which then takes the line.
+bool FinishUnary(CodeSink& sink, const Unary& u) {
   if (u.finishW) sink.Line(std::string("  MOV W,") + kArithWHolder);
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-int CompileByteDivide(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, false); }
-int CompileByteModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
+bool CompileByteDivide(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, false); }
+bool CompileByteModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
 
-int CompileByteAbs(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!UnaryTakes(st)) return 0;
+bool CompileByteAbs(CompilerState& st, CodeSink& sink) {
+  if (!UnaryTakes(st)) return false;
   Unary u = ReadUnary(st, sink);
   if (u.kind == kConstant) {
     const Operand& a = LetWord(st, 5);
@@ -304,20 +302,17 @@ int CompileByteAbs(CompilerState& st, CodeSink& sink) {
       sink.Line("  MOV " + u.x + ",W");
     }
   }
-  FinishUnary(st, sink, u);
-  return sink.Words() - start;
+  return FinishUnary(sink, u);
 }
 
-int CompileByteSgn(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!UnaryTakes(st)) return 0;
+bool CompileByteSgn(CompilerState& st, CodeSink& sink) {
+  if (!UnaryTakes(st)) return false;
   Unary u = ReadUnary(st, sink);
   const Operand& a = LetWord(st, 5);
   if (u.kind == kConstant && !IsAssemblerExpression(a)) {
     const std::int32_t c = a.OperandValue();
     sink.Line(c == 0 ? "  CLR " + u.x : "  MOV " + u.x + (c < 0 ? ",#$FF" : ",#$01"));
-    FinishUnary(st, sink, u);
-    return sink.Words() - start;
+    return FinishUnary(sink, u);
   }
   if (u.kind == kArray) {
     LoadElementByte(st, sink, 5, 1, false, true);
@@ -333,8 +328,7 @@ int CompileByteSgn(CompilerState& st, CodeSink& sink) {
   sink.Line("  TEST " + u.a);
   sink.Line("  SZ");
   sink.Line("  SETB " + u.x + ".0");
-  FinishUnary(st, sink, u);
-  return sink.Words() - start;
+  return FinishUnary(sink, u);
 }
 
 }  // namespace byte_group

@@ -34,6 +34,7 @@ struct ByteLine {
   bool inW = false;     // x is W and the row computes in W: "store W" is left out
   bool finishW = false; // x is W computed in __PARAM4: it ends with "MOV W,__PARAM4"
   std::string finalX{}; // x computed in __PARAM4 because a row reads a bit of x after writing x
+  bool taken = false;   // a row accepted the line and finished it
 
   int Line(const std::string& text) { return sink.Line(text); }
   // "/" for a bit b with the prefix "~" (the inverted bit), else "".
@@ -50,7 +51,7 @@ void ApplyWRule(ByteLine& l, bool native);
 // "Store W": x receives W, unless the row computes in W for a W destination.
 void StoreW(ByteLine& l);
 // Ends an accepted row: the move into W for a destination computed in __PARAM4, and the line
-// is handled.
+// is taken.
 void FinishByteLine(ByteLine& l);
 
 // Whether x is a as the group compares them: the upper-cased texts of words 2 and 4 as written.
@@ -60,21 +61,21 @@ bool WrittenSame(const CompilerState& st);
 std::string ByteConstant(const Operand& c);
 
 // The operator handlers.
-int CompileByteAdd(CompilerState& st, CodeSink& sink);
-int CompileByteSubtract(CompilerState& st, CodeSink& sink);
-int CompileByteAnd(CompilerState& st, CodeSink& sink);
-int CompileByteOr(CompilerState& st, CodeSink& sink);
-int CompileByteXor(CompilerState& st, CodeSink& sink);
-int CompileByteAndNot(CompilerState& st, CodeSink& sink);
-int CompileByteMin(CompilerState& st, CodeSink& sink);
-int CompileByteMax(CompilerState& st, CodeSink& sink);
-int CompileByteShiftLeft(CompilerState& st, CodeSink& sink);
-int CompileByteShiftRight(CompilerState& st, CodeSink& sink);
-int CompileByteMultiply(CompilerState& st, CodeSink& sink);
-int CompileByteDivide(CompilerState& st, CodeSink& sink);
-int CompileByteModulo(CompilerState& st, CodeSink& sink);
-int CompileByteAbs(CompilerState& st, CodeSink& sink);
-int CompileByteSgn(CompilerState& st, CodeSink& sink);
+bool CompileByteAdd(CompilerState& st, CodeSink& sink);
+bool CompileByteSubtract(CompilerState& st, CodeSink& sink);
+bool CompileByteAnd(CompilerState& st, CodeSink& sink);
+bool CompileByteOr(CompilerState& st, CodeSink& sink);
+bool CompileByteXor(CompilerState& st, CodeSink& sink);
+bool CompileByteAndNot(CompilerState& st, CodeSink& sink);
+bool CompileByteMin(CompilerState& st, CodeSink& sink);
+bool CompileByteMax(CompilerState& st, CodeSink& sink);
+bool CompileByteShiftLeft(CompilerState& st, CodeSink& sink);
+bool CompileByteShiftRight(CompilerState& st, CodeSink& sink);
+bool CompileByteMultiply(CompilerState& st, CodeSink& sink);
+bool CompileByteDivide(CompilerState& st, CodeSink& sink);
+bool CompileByteModulo(CompilerState& st, CodeSink& sink);
+bool CompileByteAbs(CompilerState& st, CodeSink& sink);
+bool CompileByteSgn(CompilerState& st, CodeSink& sink);
 
 // Whether the handler of the line's operator applies the prefix of word i itself.
 bool BytePrefixApplied(const CompilerState& st, int word);

@@ -4,6 +4,6 @@
 
 namespace vortel {
 
-void CompileLetArrayElement(CompilerState& /*st*/) {}
+bool CompileLetArrayElement(CompilerState& /*st*/) { return false; }
 
 }  // namespace vortel

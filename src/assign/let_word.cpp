@@ -274,7 +274,7 @@ std::string HalfLiteral(const std::string& text, const Operand& c, std::int64_t 
   return (IsAssemblerExpression(c) || value < -256 || value > 255) ? text + " & 255" : text;
 }
 
-void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string& s) {
+bool CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string& s) {
   const std::string xs = Dest(st) + s;
   const Operand& v = WordOperand(st, word);
   const std::string& t = v.OperandText();
@@ -282,7 +282,7 @@ void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string&
   const std::uint8_t kind = OperandKind(v);
   if ((kind == kByteVar || kind == kArray) && !KnownPrefix(prefix)) {
     ReportErrorText(st, Err::kInvalidUnaryOperator, prefix);
-    return;
+    return false;
   }
   switch (kind) {
     case kByteVar:
@@ -318,9 +318,9 @@ void CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string&
       break;
     default:
       sink.Report(Err::kInvalidParameter, word);
-      return;
+      return false;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 // --- ABS and SGN ------------------------------------------------------------------------------
@@ -479,29 +479,27 @@ void ReduceWideConstants(CompilerState& st) {
 
 }  // namespace
 
-void CompileLetWord(CompilerState& st) {
+bool CompileLetWord(CompilerState& st) {
   ReduceWideConstants(st);
-  CompileLetGroup(st, kWordGroup);
+  return CompileLetGroup(st, kWordGroup);
 }
 
-int CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+bool CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   const std::string& x = Dest(st);
   const bool intoParams = EqualsUpper(x, "__WPARAM12");
   const int result = SubAt(st, subIndex).ResultBytes;
-  if (!intoParams) words += sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
+  if (!intoParams) sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
   if (result == 1) {
-    words += sink.Line("  CLR " + Msb(x));
+    sink.Line("  CLR " + Msb(x));
   } else if (!intoParams) {
-    words += sink.Line("  MOV " + Msb(x) + ",__PARAM2");
+    sink.Line("  MOV " + Msb(x) + ",__PARAM2");
   }
-  st.StatementHandled = true;
-  return words;
+  return true;
 }
 
-int CompileWordCopy(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileWordCopy(CompilerState& st, CodeSink& sink) {
   const std::string& x = Dest(st);
   const bool wSaved = FirstSavedFromW(st);
   if (wSaved) {
@@ -527,7 +525,7 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
   const std::uint8_t kind = OperandKind(a);
   if ((kind == kWordVar || kind == kByteVar) && !KnownPrefix(prefix)) {
     ReportErrorText(st, Err::kInvalidUnaryOperator, prefix);
-    return sink.Words() - start;
+    return false;
   }
   switch (kind) {
     case kWordVar:
@@ -544,7 +542,7 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
       sink.Line("  MOV " + Msb(x) + ",__PARAM2");
       break;
     case kBitVar: {
-      if (!KnownPrefix(prefix)) return sink.Words() - start;
+      if (!KnownPrefix(prefix)) return false;
       const Operand& xo = WordOperand(st, 2);
       const std::int32_t at = a.OperandAddress();
       const bool inX = at == xo.OperandAddress() || at == xo.OperandAddress() + 1;
@@ -552,7 +550,7 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
       break;
     }
     case kArrayBit:
-      if (!KnownPrefix(prefix)) return sink.Words() - start;
+      if (!KnownPrefix(prefix)) return false;
       EmitElementByteLoad(st, sink, a, "", 1, false, true);
       CopyBit(sink, x, "__PARAM1." + a.OperandBitText(), prefix, false);
       break;
@@ -572,29 +570,23 @@ int CompileWordCopy(CompilerState& st, CodeSink& sink) {
       break;
     }
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileWordFromBytes(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileWordFromBytes(CompilerState& st, CodeSink& sink) {
   // Every other half goes through W, so a half that is W itself is compiled first; so is a high
   // half read from x_LSB, which the low half writes.
   const bool highReadsLow = KindOf(st, 6) == kByteVar && !IsWText(WordText(st, 6)) &&
                             WordOperand(st, 6).OperandAddress() == WordOperand(st, 2).OperandAddress();
-  if ((IsWorkRegisterWord(st, 6) || highReadsLow) && !IsWorkRegisterWord(st, 4)) {
-    CompileHalf(st, sink, 6, "_MSB");
-    CompileHalf(st, sink, 4, "_LSB");
-  } else {
-    CompileHalf(st, sink, 4, "_LSB");
-    CompileHalf(st, sink, 6, "_MSB");
-  }
-  return sink.Words() - start;
+  // Both halves are compiled; the line is taken when either half took it.
+  const bool highFirst = (IsWorkRegisterWord(st, 6) || highReadsLow) && !IsWorkRegisterWord(st, 4);
+  const bool first = highFirst ? CompileHalf(st, sink, 6, "_MSB") : CompileHalf(st, sink, 4, "_LSB");
+  const bool second = highFirst ? CompileHalf(st, sink, 4, "_LSB") : CompileHalf(st, sink, 6, "_MSB");
+  return first || second;
 }
 
-int CompileWordAbs(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!SettleUnaryOperand(st)) return 0;
+bool CompileWordAbs(CompilerState& st, CodeSink& sink) {
+  if (!SettleUnaryOperand(st)) return false;
   const std::string& x = Dest(st);
   const Operand& a = WordOperand(st, 5);
   const std::string& t = a.OperandText();
@@ -618,15 +610,13 @@ int CompileWordAbs(CompilerState& st, CodeSink& sink) {
       break;
     default:
       sink.Report(Err::kInvalidParameter, 5);
-      return sink.Words() - start;
+      return false;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
-int CompileWordSgn(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
-  if (!SettleUnaryOperand(st)) return 0;
+bool CompileWordSgn(CompilerState& st, CodeSink& sink) {
+  if (!SettleUnaryOperand(st)) return false;
   const std::string& x = Dest(st);
   const Operand& a = WordOperand(st, 5);
   const std::string& t = a.OperandText();
@@ -675,10 +665,9 @@ int CompileWordSgn(CompilerState& st, CodeSink& sink) {
     }
     default:
       sink.Report(Err::kInvalidParameter, 5);
-      return sink.Words() - start;
+      return false;
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 }  // namespace vortel

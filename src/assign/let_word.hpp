@@ -9,14 +9,14 @@ namespace vortel {
 // The group's dispatcher is CompileLetWord (assign/let.hpp). Its form handlers:
 
 // x = F args: the call, then the result into x (a one-byte result clears x_MSB).
-int CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex);
+bool CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex);
 // x = a, for every kind of a; also the first step of most operator forms (x := a, then the
 // operator works on x in place).
-int CompileWordCopy(CompilerState& st, CodeSink& sink);
+bool CompileWordCopy(CompilerState& st, CodeSink& sink);
 // x = lo , hi.
-int CompileWordFromBytes(CompilerState& st, CodeSink& sink);
+bool CompileWordFromBytes(CompilerState& st, CodeSink& sink);
 // x = ABS a, x = SGN a.
-int CompileWordAbs(CompilerState& st, CodeSink& sink);
-int CompileWordSgn(CompilerState& st, CodeSink& sink);
+bool CompileWordAbs(CompilerState& st, CodeSink& sink);
+bool CompileWordSgn(CompilerState& st, CodeSink& sink);
 
 }  // namespace vortel

@@ -113,20 +113,18 @@ void NextElementByte(CodeSink& sink, const Operand& op) {
   if (IsBankSpread(op) && op.OperandIsLocal() == 0) sink.Line("  SETB FSR.4");
 }
 
-int Multiply(CompilerState& st, CodeSink& sink, Product product) {
-  const int start = sink.Words();
+bool Multiply(CompilerState& st, CodeSink& sink, Product product) {
   const std::string& x = Dest(st);
   const Operand& a = WordOperand(st, 4);
   const Operand& b = WordOperand(st, 6);
   if ((a.OperandText() == x || IsDest(st, 4)) && (b.OperandText() == x || IsDest(st, 6))) {
     // x * x would clear x (the product's low half) before reading it as the multiplier.
     sink.Report(Err::kInvalidParameter, 6);
-    return 0;
+    return false;
   }
   if (OperandKind(a) == kConstant && OperandKind(b) == kConstant) {
     ConstantProduct(sink, x, a, b, product);
-    st.StatementHandled = true;
-    return sink.Words() - start;
+    return true;
   }
 
   // The multiplier b as its low byte L and high byte H (empty for one byte).
@@ -244,8 +242,7 @@ int Multiply(CompilerState& st, CodeSink& sink, Product product) {
     sink.Line("  MOV " + Lsb(x) + ",__PARAM3");
     sink.Line("  MOV " + Msb(x) + ",__PARAM4");
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 // --- Division ---------------------------------------------------------------------------------
@@ -304,8 +301,7 @@ void LoadDivisor(CompilerState& st, CodeSink& sink) {
 // A restoring long division of __PARAM2:__PARAM1 by __PARAM4:__PARAM3: the quotient in x, the
 // remainder in __PARAM2:__PARAM1. A divisor of 0 skips it (x stays 0, the remainder is the
 // dividend).
-int Divide(CompilerState& st, CodeSink& sink, bool remainder) {
-  const int start = sink.Words();
+bool Divide(CompilerState& st, CodeSink& sink, bool remainder) {
   const std::string& x = Dest(st);
   // Every load goes through W, so W is loaded before the other operand.
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
@@ -355,16 +351,15 @@ int Divide(CompilerState& st, CodeSink& sink, bool remainder) {
     sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
     sink.Line("  MOV " + Msb(x) + ",__PARAM2");
   }
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return true;
 }
 
 }  // namespace
 
-int CompileWordMultiply(CompilerState& st, CodeSink& sink) { return Multiply(st, sink, Product::kLow); }
-int CompileWordMultiplyMiddle(CompilerState& st, CodeSink& sink) { return Multiply(st, sink, Product::kMiddle); }
-int CompileWordMultiplyHigh(CompilerState& st, CodeSink& sink) { return Multiply(st, sink, Product::kHigh); }
-int CompileWordDivide(CompilerState& st, CodeSink& sink) { return Divide(st, sink, false); }
-int CompileWordModulo(CompilerState& st, CodeSink& sink) { return Divide(st, sink, true); }
+bool CompileWordMultiply(CompilerState& st, CodeSink& sink) { return Multiply(st, sink, Product::kLow); }
+bool CompileWordMultiplyMiddle(CompilerState& st, CodeSink& sink) { return Multiply(st, sink, Product::kMiddle); }
+bool CompileWordMultiplyHigh(CompilerState& st, CodeSink& sink) { return Multiply(st, sink, Product::kHigh); }
+bool CompileWordDivide(CompilerState& st, CodeSink& sink) { return Divide(st, sink, false); }
+bool CompileWordModulo(CompilerState& st, CodeSink& sink) { return Divide(st, sink, true); }
 
 }  // namespace vortel::word_group

@@ -36,14 +36,10 @@ bool BitPrefixUsable(const CompilerState& st, CodeSink& sink, bool& complemented
   return false;
 }
 
-int Refuse(CodeSink& sink, int start) {
+// Error 8 at word 6; the line is not taken.
+bool Refuse(CodeSink& sink) {
   sink.Report(Err::kInvalidParameter, 6);
-  return sink.Words() - start;
-}
-
-int Done(CompilerState& st, CodeSink& sink, int start) {
-  st.StatementHandled = true;
-  return sink.Words() - start;
+  return false;
 }
 
 // The high byte's share of a 16-bit addition or subtraction: x_MSB op= H + carry (or borrow),
@@ -69,8 +65,7 @@ void CarryIntoHigh(CodeSink& sink, const std::string& x) {
 
 // --- "+" --------------------------------------------------------------------------------------
 
-int CompileWordAdd(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileWordAdd(CompilerState& st, CodeSink& sink) {
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   switch (b.kind) {
@@ -139,15 +134,14 @@ int CompileWordAdd(CompilerState& st, CodeSink& sink) {
       break;
     }
     default:
-      return Refuse(sink, start);
+      return Refuse(sink);
   }
-  return Done(st, sink, start);
+  return true;
 }
 
 // --- "-" --------------------------------------------------------------------------------------
 
-int CompileWordSubtract(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileWordSubtract(CompilerState& st, CodeSink& sink) {
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   switch (b.kind) {
@@ -200,15 +194,14 @@ int CompileWordSubtract(CompilerState& st, CodeSink& sink) {
       break;
     }
     default:
-      return Refuse(sink, start);
+      return Refuse(sink);
   }
-  return Done(st, sink, start);
+  return true;
 }
 
 // --- AND, OR, XOR -----------------------------------------------------------------------------
 
-int CompileWordAnd(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileWordAnd(CompilerState& st, CodeSink& sink) {
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   switch (b.kind) {
@@ -241,17 +234,16 @@ int CompileWordAnd(CompilerState& st, CodeSink& sink) {
       sink.Line("  AND " + Msb(x) + ",#" + b.text + " >> 8");
       break;
     default:
-      return Refuse(sink, start);
+      return Refuse(sink);
   }
-  return Done(st, sink, start);
+  return true;
 }
 
 namespace {
 
 // OR and XOR share their rows; a set bit b sets (OR) or flips (XOR) bit 0 of x.
-int OrOrXor(CompilerState& st, CodeSink& sink, const std::string& op, const std::string& skip,
+bool OrOrXor(CompilerState& st, CodeSink& sink, const std::string& op, const std::string& skip,
             const std::string& bitLine) {
-  const int start = sink.Words();
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   switch (b.kind) {
@@ -282,25 +274,24 @@ int OrOrXor(CompilerState& st, CodeSink& sink, const std::string& op, const std:
       sink.Line("  " + op + " " + Msb(x) + ",#" + b.text + " >> 8");
       break;
     default:
-      return Refuse(sink, start);
+      return Refuse(sink);
   }
-  return Done(st, sink, start);
+  return true;
 }
 
 }  // namespace
 
-int CompileWordOr(CompilerState& st, CodeSink& sink) {
+bool CompileWordOr(CompilerState& st, CodeSink& sink) {
   return OrOrXor(st, sink, "OR", "@$+4", "  SETB " + Lsb(Dest(st)) + ".0");
 }
 
-int CompileWordXor(CompilerState& st, CodeSink& sink) {
+bool CompileWordXor(CompilerState& st, CodeSink& sink) {
   return OrOrXor(st, sink, "XOR", "@$+5", "  XOR " + Lsb(Dest(st)) + ",#1");
 }
 
 // --- "&~" (a AND NOT b) -----------------------------------------------------------------------
 
-int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
-  const int start = sink.Words();
+bool CompileWordAndNot(CompilerState& st, CodeSink& sink) {
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   const bool inPlace = UpperCaseText(WordText(st, 2)) == UpperCaseText(WordText(st, 4));
@@ -312,22 +303,22 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
         sink.Line("  AND " + Lsb(x) + ",W");
         sink.Line("  MOV W,/" + b.msb);
         sink.Line("  AND " + Msb(x) + ",W");
-        return Done(st, sink, start);
+        return true;
       case kByteVar:
         sink.Line("  MOV W,/" + b.text);
         sink.Line("  AND " + Lsb(x) + ",W");
-        return Done(st, sink, start);
+        return true;
       case kArray:
         ElementWord(st, sink);
         sink.Line("  MOV W,/__PARAM1");
         sink.Line("  AND " + Lsb(x) + ",W");
         sink.Line("  MOV W,/__PARAM2");
         sink.Line("  AND " + Msb(x) + ",W");
-        return Done(st, sink, start);
+        return true;
       case kConstant:
         sink.Line("  AND " + Lsb(x) + ",#~(" + b.text + " & 255)");
         sink.Line("  AND " + Msb(x) + ",#~(" + b.text + " >> 8)");
-        return Done(st, sink, start);
+        return true;
       default:
         sink.Report(Err::kInvalidParameter, 6);
         refused = true;
@@ -381,15 +372,14 @@ int CompileWordAndNot(CompilerState& st, CodeSink& sink) {
   }
   sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
   sink.Line("  MOV " + Msb(x) + ",__PARAM2");
-  return Done(st, sink, start);
+  return true;
 }
 
 // --- "<<", ">>" -------------------------------------------------------------------------------
 
 namespace {
 
-int Shift(CompilerState& st, CodeSink& sink, bool left) {
-  const int start = sink.Words();
+bool Shift(CompilerState& st, CodeSink& sink, bool left) {
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   const std::string s1 = left ? "  RL " + Lsb(x) : "  RR " + Msb(x);
@@ -454,15 +444,15 @@ int Shift(CompilerState& st, CodeSink& sink, bool left) {
       break;
     }
     default:
-      return Refuse(sink, start);
+      return Refuse(sink);
   }
-  return Done(st, sink, start);
+  return true;
 }
 
 }  // namespace
 
-int CompileWordShiftLeft(CompilerState& st, CodeSink& sink) { return Shift(st, sink, true); }
-int CompileWordShiftRight(CompilerState& st, CodeSink& sink) { return Shift(st, sink, false); }
+bool CompileWordShiftLeft(CompilerState& st, CodeSink& sink) { return Shift(st, sink, true); }
+bool CompileWordShiftRight(CompilerState& st, CodeSink& sink) { return Shift(st, sink, false); }
 
 // --- MIN, MAX ---------------------------------------------------------------------------------
 
@@ -479,8 +469,7 @@ void Limit(CodeSink& sink, const std::string& x, const std::string& ca, const st
   sink.Line("  MOV " + Msb(x) + "," + hi);
 }
 
-int MinOrMax(CompilerState& st, CodeSink& sink, bool min) {
-  const int start = sink.Words();
+bool MinOrMax(CompilerState& st, CodeSink& sink, bool min) {
   const std::string& x = Dest(st);
   const Second b = ReadSecond(st);
   const std::string ca = min ? "CJA" : "CJB";
@@ -509,14 +498,14 @@ int MinOrMax(CompilerState& st, CodeSink& sink, bool min) {
       Limit(sink, x, ca, cae, "#(" + b.text + " & 255)", "#(" + b.text + " >> 8)");
       break;
     default:
-      return Refuse(sink, start);
+      return Refuse(sink);
   }
-  return Done(st, sink, start);
+  return true;
 }
 
 }  // namespace
 
-int CompileWordMin(CompilerState& st, CodeSink& sink) { return MinOrMax(st, sink, true); }
-int CompileWordMax(CompilerState& st, CodeSink& sink) { return MinOrMax(st, sink, false); }
+bool CompileWordMin(CompilerState& st, CodeSink& sink) { return MinOrMax(st, sink, true); }
+bool CompileWordMax(CompilerState& st, CodeSink& sink) { return MinOrMax(st, sink, false); }
 
 }  // namespace vortel::word_group

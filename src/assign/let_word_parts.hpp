@@ -63,20 +63,20 @@ struct ConstantValue {
 ConstantValue ValueOf(const Operand& op);
 
 // The operator handlers (let_word_operators.cpp, let_word_multiply.cpp).
-int CompileWordAdd(CompilerState& st, CodeSink& sink);
-int CompileWordSubtract(CompilerState& st, CodeSink& sink);
-int CompileWordAnd(CompilerState& st, CodeSink& sink);
-int CompileWordAndNot(CompilerState& st, CodeSink& sink);
-int CompileWordOr(CompilerState& st, CodeSink& sink);
-int CompileWordXor(CompilerState& st, CodeSink& sink);
-int CompileWordShiftLeft(CompilerState& st, CodeSink& sink);
-int CompileWordShiftRight(CompilerState& st, CodeSink& sink);
-int CompileWordMin(CompilerState& st, CodeSink& sink);
-int CompileWordMax(CompilerState& st, CodeSink& sink);
-int CompileWordMultiply(CompilerState& st, CodeSink& sink);
-int CompileWordMultiplyMiddle(CompilerState& st, CodeSink& sink);
-int CompileWordMultiplyHigh(CompilerState& st, CodeSink& sink);
-int CompileWordDivide(CompilerState& st, CodeSink& sink);
-int CompileWordModulo(CompilerState& st, CodeSink& sink);
+bool CompileWordAdd(CompilerState& st, CodeSink& sink);
+bool CompileWordSubtract(CompilerState& st, CodeSink& sink);
+bool CompileWordAnd(CompilerState& st, CodeSink& sink);
+bool CompileWordAndNot(CompilerState& st, CodeSink& sink);
+bool CompileWordOr(CompilerState& st, CodeSink& sink);
+bool CompileWordXor(CompilerState& st, CodeSink& sink);
+bool CompileWordShiftLeft(CompilerState& st, CodeSink& sink);
+bool CompileWordShiftRight(CompilerState& st, CodeSink& sink);
+bool CompileWordMin(CompilerState& st, CodeSink& sink);
+bool CompileWordMax(CompilerState& st, CodeSink& sink);
+bool CompileWordMultiply(CompilerState& st, CodeSink& sink);
+bool CompileWordMultiplyMiddle(CompilerState& st, CodeSink& sink);
+bool CompileWordMultiplyHigh(CompilerState& st, CodeSink& sink);
+bool CompileWordDivide(CompilerState& st, CodeSink& sink);
+bool CompileWordModulo(CompilerState& st, CodeSink& sink);
 
 }  // namespace vortel::word_group

@@ -256,7 +256,6 @@ void ApplyProfile(CompilerState& st, const DeviceProfile& p) {
   AddSpecialRegisters(st, f);
   AddModeRegisters(st, f, f.modeRegisters);
   AddModeRegisters(st, f, kCommonModeRegisters);
-  st.StatementHandled = true;
 }
 
 bool WordTwoIs(const CompilerState& st, std::string_view upper) { return EqualsUpper(st.ParamText[2], upper); }

@@ -50,26 +50,25 @@ std::size_t Level(const CompilerState& st) { return static_cast<std::size_t>(st.
 // Levels beyond the capacity are still counted, so every $ENDIF closes its own level, but they
 // keep no state and leave CondActive as it is.
 template <typename Evaluate>
-void OpenLevel(CompilerState& st, bool negate, Evaluate evaluate) {
+bool OpenLevel(CompilerState& st, bool negate, Evaluate evaluate) {
   ++st.CondDepth;
   if (st.CondDepth > kMaxCondDepth) {
     ReportError(st, Err::kSyntaxError, 0);
-    return;
+    return false;
   }
   st.CondSaved[Level(st)] = st.CondActive ? 1 : 0;
   // Cleared first, so a faulty directive never picks up what an earlier level left here.
   st.CondElseState[Level(st)] = 0;
   if (!st.CondActive) {
     // Inside a part that is not compiled the whole level stays out, its $ELSE part included.
-    st.StatementHandled = true;
-    return;
+    return true;
   }
   std::optional<bool> condition = evaluate();
-  if (!condition) return;
+  if (!condition) return false;
   bool c = negate ? !*condition : *condition;
   st.CondActive = c;
   st.CondElseState[Level(st)] = c ? 0 : 1;
-  st.StatementHandled = true;
+  return true;
 }
 
 std::optional<bool> IsNameDefined(CompilerState& st, const std::string& argument) {
@@ -166,24 +165,24 @@ std::optional<bool> FreqCondition(CompilerState& st, const std::string& argument
 // ---------------------------------------------------------------------------------------------
 // Nesting conditions
 
-void HandleIfDefDirective(CompilerState& st, const std::string& argument) {
-  OpenLevel(st, false, [&] { return IsNameDefined(st, argument); });
+bool HandleIfDefDirective(CompilerState& st, const std::string& argument) {
+  return OpenLevel(st, false, [&] { return IsNameDefined(st, argument); });
 }
 
-void HandleIfNDefDirective(CompilerState& st, const std::string& argument) {
-  OpenLevel(st, true, [&] { return IsNameDefined(st, argument); });
+bool HandleIfNDefDirective(CompilerState& st, const std::string& argument) {
+  return OpenLevel(st, true, [&] { return IsNameDefined(st, argument); });
 }
 
-void HandleIfFreqDirective(CompilerState& st, const std::string& argument) {
-  OpenLevel(st, false, [&] { return FreqCondition(st, argument); });
+bool HandleIfFreqDirective(CompilerState& st, const std::string& argument) {
+  return OpenLevel(st, false, [&] { return FreqCondition(st, argument); });
 }
 
-void HandleIfUsedDirective(CompilerState& st, const std::string& argument) {
-  OpenLevel(st, false, [&] { return std::optional<bool>(IsNameUsed(st, argument)); });
+bool HandleIfUsedDirective(CompilerState& st, const std::string& argument) {
+  return OpenLevel(st, false, [&] { return std::optional<bool>(IsNameUsed(st, argument)); });
 }
 
-void HandleIfNUsedDirective(CompilerState& st, const std::string& argument) {
-  OpenLevel(st, true, [&] { return std::optional<bool>(IsNameUsed(st, argument)); });
+bool HandleIfNUsedDirective(CompilerState& st, const std::string& argument) {
+  return OpenLevel(st, true, [&] { return std::optional<bool>(IsNameUsed(st, argument)); });
 }
 
 void HandleElseDirective(CompilerState& st) {
@@ -204,45 +203,50 @@ void HandleEndIfDirective(CompilerState& st) {
 // ---------------------------------------------------------------------------------------------
 // Defined names, $USES and messages
 
-void HandleDefineDirective(CompilerState& st, const std::string& argument) {
+bool HandleDefineDirective(CompilerState& st, const std::string& argument) {
   if (static_cast<int>(st.DefineTable.size()) >= kMaxDefines) {
     ReportError(st, Err::kTooManyDefines, 0);
-    return;
+    return false;
   }
   if (std::optional<std::string> name = RequireName(st, argument)) {
     AddDefine(st, *name);
-    st.StatementHandled = true;
+    return true;
   }
+  return false;
 }
 
-void HandleUndefineDirective(CompilerState& st, const std::string& argument) {
+bool HandleUndefineDirective(CompilerState& st, const std::string& argument) {
   if (std::optional<std::string> name = RequireName(st, argument)) {
     RemoveDefine(st, *name);
-    st.StatementHandled = true;
+    return true;
   }
+  return false;
 }
 
-void HandleUsesDirective(CompilerState& st, const std::string& argument) {
+bool HandleUsesDirective(CompilerState& st, const std::string& argument) {
   if (int sub = FindSub(st, argument); sub != 0) {
     SubAt(st, sub).Used = 1;
-    st.StatementHandled = true;
+    return true;
   } else if (int task = FindTask(st, argument); task != 0) {
     TaskAt(st, task).Used = 1;
-    st.StatementHandled = true;
+    return true;
   } else if (static_cast<int>(st.UsesList.size()) >= kMaxUses) {
     ReportError(st, Err::kTooManySubs, 0);
   } else {
     // Not searched first: a name not yet declared takes a place each time it is given.
     st.UsesList.push_back(Cut(UpperCaseText(argument), kNameCap));
   }
+  return false;
 }
 
-void HandleWarningDirective(CompilerState& st, const std::string& argument) {
+bool HandleWarningDirective(CompilerState& st, const std::string& argument) {
   ReportWarningText(st, Warn::kDirectiveWarning, argument);
+  return false;
 }
 
-void HandleErrorDirective(CompilerState& st, const std::string& argument) {
+bool HandleErrorDirective(CompilerState& st, const std::string& argument) {
   ReportErrorText(st, Err::kDirectiveError, argument);
+  return false;
 }
 
 }  // namespace vortel

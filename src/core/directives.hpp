@@ -9,15 +9,17 @@ namespace vortel {
 
 void HandleElseDirective(CompilerState& st);
 void HandleEndIfDirective(CompilerState& st);
-void HandleDefineDirective(CompilerState& st, const std::string& argument);
-void HandleUndefineDirective(CompilerState& st, const std::string& argument);
-void HandleWarningDirective(CompilerState& st, const std::string& argument);
-void HandleErrorDirective(CompilerState& st, const std::string& argument);
-void HandleUsesDirective(CompilerState& st, const std::string& argument);
-void HandleIfDefDirective(CompilerState& st, const std::string& argument);
-void HandleIfNDefDirective(CompilerState& st, const std::string& argument);
-void HandleIfFreqDirective(CompilerState& st, const std::string& argument);
-void HandleIfUsedDirective(CompilerState& st, const std::string& argument);
-void HandleIfNUsedDirective(CompilerState& st, const std::string& argument);
+// Each of these returns whether it took the line: true unless it reported a fault or, for the
+// messages and an undeclared $USES name, leaves the line to the usual end of line.
+bool HandleDefineDirective(CompilerState& st, const std::string& argument);
+bool HandleUndefineDirective(CompilerState& st, const std::string& argument);
+bool HandleWarningDirective(CompilerState& st, const std::string& argument);
+bool HandleErrorDirective(CompilerState& st, const std::string& argument);
+bool HandleUsesDirective(CompilerState& st, const std::string& argument);
+bool HandleIfDefDirective(CompilerState& st, const std::string& argument);
+bool HandleIfNDefDirective(CompilerState& st, const std::string& argument);
+bool HandleIfFreqDirective(CompilerState& st, const std::string& argument);
+bool HandleIfUsedDirective(CompilerState& st, const std::string& argument);
+bool HandleIfNUsedDirective(CompilerState& st, const std::string& argument);
 
 }  // namespace vortel

@@ -22,13 +22,14 @@ bool Timer2(CompilerState& st) { return CompileTimerStatement(st, 2); }
 // reached: without any RETURNINT, or when a label followed the last one (the ENDSUB's own
 // RETP would leave the interrupt as if from a call).
 bool EndSubRow(CompilerState& st) {
+  bool taken = false;
   if (st.Body.InInterruptSub && (!st.Body.ReturnSeen || !st.Flow.Unreachable)) {
-    CompileReturnIntStatement(st);
+    taken = CompileReturnIntStatement(st);
     st.Body.ReturnSeen = true;
   }
-  const bool taken = CompileEndSub(st);
+  const bool ended = CompileEndSub(st);
   st.Body.InInterruptSub = false;
-  return taken;
+  return taken || ended;
 }
 
 using R = MatchRule;
@@ -233,7 +234,7 @@ bool RowMatches(const CompilerState& st, const DispatchRow& row) {
 
 std::span<const DispatchRow> DispatchTable() { return kRows; }
 
-void DispatchLine(CompilerState& st) {
+bool DispatchLine(CompilerState& st) {
   // The rows of word 1's keyword and of word 2's, merged back into table order.
   std::span<const std::uint8_t> one = RowsFor(1, st.ParamText[1]);
   std::span<const std::uint8_t> two = RowsFor(2, st.ParamText[2]);
@@ -246,13 +247,10 @@ void DispatchLine(CompilerState& st) {
     } else {
       r = two[j++];
     }
-    if (st.StatementHandled) return;
     const DispatchRow& row = kRows[r];
-    if (RowMatches(st, row) && row.handler(st)) {
-      st.StatementHandled = true;
-      return;
-    }
+    if (RowMatches(st, row) && row.handler(st)) return true;
   }
+  return false;
 }
 
 }  // namespace vortel

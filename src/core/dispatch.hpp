@@ -26,6 +26,6 @@ std::span<const DispatchRow> DispatchTable();
 // Whether the row's test takes the current line (before its handler is asked).
 bool RowMatches(const CompilerState& st, const DispatchRow& row);
 // Offers the line to the rows in order until one handler takes it (returns true).
-void DispatchLine(CompilerState& st);
+bool DispatchLine(CompilerState& st);
 
 }  // namespace vortel

@@ -32,22 +32,30 @@ bool StartsWithUpper(const std::string& s, std::size_t p, std::string_view liter
 struct DirectiveRow {
   std::string_view literal;
   bool onlyWhileActive;
-  std::function<void(CompilerState&, const std::string&)> handler;
+  std::function<bool(CompilerState&, const std::string&)> handler;  // whether it took the line
 };
 
 const std::array<DirectiveRow, 14>& DirectiveRows() {
   static const std::array<DirectiveRow, 14> rows{{
-      {"'{$ELSE}", false, [](CompilerState& st, const std::string&) { HandleElseDirective(st); }},
-      {"'{$ENDIF}", false, [](CompilerState& st, const std::string&) { HandleEndIfDirective(st); }},
+      {"'{$ELSE}", false, [](CompilerState& st, const std::string&) {
+         HandleElseDirective(st);
+         return false;
+       }},
+      {"'{$ENDIF}", false, [](CompilerState& st, const std::string&) {
+         HandleEndIfDirective(st);
+         return false;
+       }},
       {"'{$AUTOPAGE}", true,
        [](CompilerState& st, const std::string&) {
          st.AutoPage = true;
          st.JumpPrefix.assign(1, '@');
+         return false;
        }},
       {"'{$NOAUTOPAGE}", true,
        [](CompilerState& st, const std::string&) {
          st.AutoPage = false;
          st.JumpPrefix.clear();
+         return false;
        }},
       {"'{$DEFINE ", true, HandleDefineDirective},
       {"'{$UNDEFINE ", true, HandleUndefineDirective},
@@ -63,39 +71,43 @@ const std::array<DirectiveRow, 14>& DirectiveRows() {
   return rows;
 }
 
-// Step 4: a line that begins "'{$" is a directive.
-void DirectiveGate(CompilerState& st) {
+// Step 4: a line that begins "'{$" is a directive. Returns whether a directive took the line.
+bool DirectiveGate(CompilerState& st) {
   std::size_t p = FirstNonBlank(st.LineBuf);
-  if (st.LineBuf.compare(p, 3, "'{$") != 0) return;
+  if (st.LineBuf.compare(p, 3, "'{$") != 0) return false;
   std::size_t close = st.LineBuf.find('}');
   if (close == std::string::npos) {
     ReportError(st, Err::kSyntaxError, 0);
-    return;
+    return false;
   }
+  bool taken = false;
   st.LineBuf.resize(close + 1);
   for (const DirectiveRow& row : DirectiveRows()) {
     if (!StartsWithUpper(st.LineBuf, p, row.literal)) continue;
     if (row.onlyWhileActive && !st.CondActive) {
-      st.StatementHandled = true;
+      taken = true;
       continue;
     }
     std::size_t argStart = p + row.literal.size();
     std::string argument = argStart < close ? st.LineBuf.substr(argStart, close - argStart) : std::string();
-    row.handler(st, argument);
+    if (row.handler(st, argument)) taken = true;
   }
+  return taken;
 }
 
-// Step 6: inside an ASM block lines pass through unless they end the block.
-void AsmBlockLine(CompilerState& st) {
+// Step 6: inside an ASM block lines pass through unless they end the block. Returns whether the
+// block took the line.
+bool AsmBlockLine(CompilerState& st) {
   std::size_t p = FirstNonBlank(st.LineBuf);
   if (st.LineBuf.compare(p, 3, "'{$") == 0) {
     EmitLine(st, "  ");
-    st.StatementHandled = true;
-  } else if (StartsWithUpper(st.LineBuf, p, "ENDASM")) {
-    st.AsmBlock = false;
-  } else {
-    PassAsmLine(st);
+    return true;
   }
+  if (StartsWithUpper(st.LineBuf, p, "ENDASM")) {
+    st.AsmBlock = false;
+    return false;
+  }
+  return PassAsmLine(st);
 }
 
 void ReportOpenFor(CompilerState& st) {
@@ -125,39 +137,41 @@ void EmitLabelLine(CompilerState& st, const std::string& trimmed) {
   if (trimmed.find(' ') != std::string::npos) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, trimmed);
   st.Flow.Unreachable = false;  // a jump can land here
-  st.StatementHandled = true;
 }
 
-void CompileLine(CompilerState& st) {
-  st.StatementHandled = false;
-  DirectiveGate(st);
+bool CompileLine(CompilerState& st) {
+  // Whether something took the line: a directive, an inactive conditional part, the ASM block,
+  // a label or a statement's handler. A line nothing took is an unknown command.
+  bool taken = DirectiveGate(st);
   if (!st.CondActive) {
     EmitLine(st, "  ");
-    st.StatementHandled = true;
+    taken = true;
     st.LineBuf.clear();
   }
-  if (st.AsmBlock) AsmBlockLine(st);
+  if (st.AsmBlock && AsmBlockLine(st)) taken = true;
 
   TokenizeFirstHalf(st);
   const std::string& trimmed = st.LineBuf;
   if (!trimmed.empty() && trimmed.back() == ':') {
     EmitLabelLine(st, trimmed);
+    taken = true;
   } else if (trimmed.empty()) {
     if (!st.ParamText[kCommentSlot].empty()) {
       EmitLine(st, "  ");
-    } else if (!st.StatementHandled) {
+    } else if (!taken) {
       WriteRawLine(st, "");
     }
     ReleaseLineOperands(st);
-    return;
+    return taken;
   }
   TokenizeSecondHalf(st);
   BuildOperands(st);
   RewriteLine(st);
-  DispatchLine(st);
-  if (!st.StatementHandled && st.ErrorLine != st.LineNo) ReportError(st, Err::kUnknownCommand, 1);
+  if (!taken) taken = DispatchLine(st);
+  if (!taken && st.ErrorLine != st.LineNo) ReportError(st, Err::kUnknownCommand, 1);
   if (!st.NoSourceComments) WriteRawLine(st, "");
   ReleaseLineOperands(st);
+  return taken;
 }
 
 namespace {
@@ -224,15 +238,13 @@ bool BeginAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ASM");
   st.AsmBlock = true;
   st.Flow.Unreachable = false;  // assembler lines may hold labels
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 bool EndAsmBlock(CompilerState& st) {
   EmitLine(st, "  ; ENDASM");
   st.AsmBlock = false;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 bool PassAsmLine(CompilerState& st) {
@@ -283,9 +295,8 @@ bool PassAsmLine(CompilerState& st) {
   result.resize(end == std::string::npos ? 0 : end + 1);
   EmitLine(st, result);
   st.Flow.Unreachable = false;  // an assembler line may be a label
-  st.StatementHandled = true;
   st.LineBuf.clear();
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

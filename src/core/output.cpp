@@ -150,7 +150,6 @@ void ReportError(CompilerState& st, Err error, int wordIndex) {
 bool RefuseCommaForName(CompilerState& st, int wordIndex) {
   if (st.ParamText[static_cast<std::size_t>(wordIndex)] != ",") return false;
   ReportError(st, Err::kSyntaxError, 0);
-  st.StatementHandled = true;
   return true;
 }
 

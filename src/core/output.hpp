@@ -71,8 +71,8 @@ void WriteRawLine(CompilerState& st, std::string_view text);
 
 void ReportError(CompilerState& st, Err error, int wordIndex);
 void ReportErrorText(CompilerState& st, Err error, std::string_view text);
-// A comma where a statement expects a name (a label to jump to or call): error 9, the line
-// counts as handled, and true, so that the statement writes nothing.
+// A comma where a statement expects a name (a label to jump to or call): error 9 and true, so
+// that the statement takes the line and writes nothing.
 bool RefuseCommaForName(CompilerState& st, int wordIndex);
 void ReportWarning(CompilerState& st, Warn warning, int wordIndex);
 void ReportWarningText(CompilerState& st, Warn warning, std::string_view text);

@@ -181,7 +181,6 @@ struct CompilerState {
   std::string LineBuf;
   std::string EmitBuffer;  // EmitLine builds each output line here, reusing its capacity
   std::string CurrentSourceFile;
-  bool StatementHandled = false;
   bool AsmBlock = false;
   // --- LOAD and INCLUDE ---
   int LoadDepth = 0;  // files nested by LOAD below the main source
@@ -224,6 +223,7 @@ struct CompilerState {
 
   // --- device and clock ---
   std::int64_t Freq = 50000000;
+  double I2CSpeed = 1.0;  // the I2C speed factor: the bus delay is 5 microseconds divided by it
   bool FreqSet = false;
   std::int64_t ClockFreq = 0;
   bool InternalOscUsed = false;

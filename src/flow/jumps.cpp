@@ -35,21 +35,19 @@ std::string CallLine(const std::string& target) {
 bool CompileGotoStatement(CompilerState& st) {
   if (st.ParamCount < 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);  // no target to jump to
-    return st.StatementHandled;
+    return false;
   }
-  if (RefuseCommaForName(st, 2)) return st.StatementHandled;
+  if (RefuseCommaForName(st, 2)) return true;
   EmitLine(st, "  JMP " + st.JumpPrefix + Word(st, 2));
   st.Flow.Unreachable = true;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 bool CompileEndStatement(CompilerState& st) {
   if (st.ParamCount > 1) ReportError(st, Err::kSyntaxError, 0);
   EmitLine(st, "  JMP " + st.JumpPrefix + "$");
   st.Flow.Unreachable = true;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 bool CompileExitStatement(CompilerState& st) {
@@ -60,8 +58,7 @@ bool CompileExitStatement(CompilerState& st) {
     EmitLine(st, ExitJumpLine(*label));
     st.Flow.Unreachable = true;
   }
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 // GOSUB name [, argument ...]: a declared SUB or FUNC is called through its jump-table entry,
@@ -70,30 +67,29 @@ bool CompileGosubStatement(CompilerState& st) {
   const std::string& name = Word(st, 2);
   const int index = FindSub(st, name);
   if (st.ParamCount % 2 == 1) ReportError(st, Err::kInvalidParameterCount, 0);
-  if (st.ParamCount < 2) return st.StatementHandled;  // no name to call
-  if (RefuseCommaForName(st, 2)) return st.StatementHandled;
+  if (st.ParamCount < 2) return false;  // no name to call
+  if (RefuseCommaForName(st, 2)) return true;
   const int n = st.ParamCount > 3 ? Written(st, LoadSubArguments, index, 4) : 0;
-  st.StatementHandled = true;
   if (index != 0) {
     SubEntry& e = SubAt(st, index);
     e.Used = 1;
     if (n < e.MinArgs || n > e.MaxArgs) {
       ReportError(st, Err::kInvalidParameterCount, 0);
-      return st.StatementHandled;
+      return true;
     }
     if (e.MinArgs != e.MaxArgs) EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
     EmitLine(st, "  CALL @__" + name);
-    return st.StatementHandled;
+    return true;
   }
   // A label gets the count in __PARAMCNT, which is the fifth argument register: a fifth
   // argument byte would be overwritten. More than five were reported by the loading.
   if (n > kMaxCountedArgBytes) {
     if (n == kMaxCountedArgBytes + 1) ReportError(st, Err::kInvalidParameterCount, 0);
-    return st.StatementHandled;
+    return true;
   }
   EmitLine(st, n == 0 ? "  CLR __PARAMCNT" : "  MOV __PARAMCNT,#" + IntText(n));
   EmitLine(st, CallLine(name));
-  return st.StatementHandled;
+  return true;
 }
 
 // RETURN [value [, value ...]]: the values into __PARAM1 onward, the body's stack bytes given
@@ -128,8 +124,7 @@ bool CompileReturnStatement(CompilerState& st) {
   sink.Line("  RETP");
   st.Body.ReturnSeen = true;
   st.Flow.Unreachable = true;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

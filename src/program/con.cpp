@@ -49,11 +49,11 @@ std::string EightHexDigits(std::int32_t bits) {
   return buf;
 }
 
-void DeclareConstant(CompilerState& st, ConstantWidth width) {
-  if (ReportReservedConstantName(st)) return;
+bool DeclareConstant(CompilerState& st, ConstantWidth width) {
+  if (ReportReservedConstantName(st)) return false;
   if (st.ParamCount <= 2) {
     ReportError(st, Err::kSyntaxError, 0);
-    return;
+    return false;
   }
   const std::string name = st.ParamText[1];
   if (st.ParamCount > 3) {
@@ -64,8 +64,7 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
     }
     AddIntegerConstant(st, width, name, kAssemblerExpression);
     EmitLine(st, DefinitionLine(st, name, expression, false));
-    st.StatementHandled = true;
-    return;
+    return true;
   }
 
   const std::string& written = st.ParamText[3];
@@ -77,7 +76,7 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
     // A text constant defines no symbol: the tokenizer puts the text in place of the name.
     if (!AddTextSubstitution(st, name, written.substr(1, written.size() - 2))) {
       ReportError(st, Err::kTooManyDefines, 1);
-      return;
+      return false;
     }
     EmitLine(st, PadRight(name, 12) + "  =  " + written);
   } else if (kind == kConstant && !quotedText) {
@@ -98,15 +97,15 @@ void DeclareConstant(CompilerState& st, ConstantWidth width) {
     EmitLine(st, DefinitionLine(st, name, value, false));
   } else {
     ReportError(st, Err::kConstantExpected, 3);
-    return;
+    return false;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
-bool CompileConDeclaration(CompilerState& st) { DeclareConstant(st, ConstantWidth::kByte); return st.StatementHandled; }
+bool CompileConDeclaration(CompilerState& st) { return DeclareConstant(st, ConstantWidth::kByte); }
 
-bool CompileWconDeclaration(CompilerState& st) { DeclareConstant(st, ConstantWidth::kWord); return st.StatementHandled; }
+bool CompileWconDeclaration(CompilerState& st) { return DeclareConstant(st, ConstantWidth::kWord); }
 
 }  // namespace vortel

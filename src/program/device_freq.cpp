@@ -73,9 +73,11 @@ bool IsConstantWord(const CompilerState& st, int i) {
 
 bool CompileDeviceStatement(CompilerState& st) {
   std::string chip = UpperCaseText(st.ParamText[2]);
+  bool taken = false;  // a chip that is no row leaves the line to the unknown-command report
   for (const ChipRow& row : kChips) {
     if (chip == row.chip) {
       row.configure(st);
+      taken = true;
       break;
     }
   }
@@ -89,13 +91,13 @@ bool CompileDeviceStatement(CompilerState& st) {
   }
   EmitLine(st, "LIST Q=53");
   EmitLine(st, "LIST Q=65");
-  return st.StatementHandled;
+  return taken;
 }
 
 bool CompileFreqStatement(CompilerState& st) {
   if (st.ParamCount != 2 && st.ParamCount != 4) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return st.StatementHandled;
+    return false;
   }
   if (IsConstantWord(st, 2)) {
     EmitLine(st, "FREQ " + st.Operands[2]->OperandText());
@@ -116,8 +118,7 @@ bool CompileFreqStatement(CompilerState& st) {
       ReportError(st, Err::kInvalidParameter, 4);
     }
   }
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

@@ -197,23 +197,21 @@ bool CompileInterruptStatement(CompilerState& st) {
   CodeSink sink = CodeSink::Writing(st);
   if (!st.NoIntSave) EmitRegisterSave(st, sink);
   if (!EqualsUpper(Word(st, 2), "NOCODE")) RestoreBank(st, sink);
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 // SUB INTERRUPT [options]: the handler as a body that its ENDSUB closes.
 bool CompileInterruptSub(CompilerState& st) {
   if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
-    return st.StatementHandled;
+    return false;
   }
   SaveSymbolCount(st);
   st.Symbols.LocalBitIndex = 0;
   EnterBody(st, false, false, true);
   // The line then reads INTERRUPT followed by its options.
   RemoveWord(st, 1);
-  CompileInterruptStatement(st);
-  return st.StatementHandled;
+  return CompileInterruptStatement(st);
 }
 
 // RETURNINT [value]: restores the work registers and returns; RETIW adds 256 minus the count to
@@ -259,8 +257,7 @@ bool CompileReturnIntStatement(CompilerState& st) {
   }
   st.Body.ReturnSeen = true;
   st.Flow.Unreachable = true;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

@@ -32,7 +32,7 @@ bool HasTwoWords(CompilerState& st) {
 }  // namespace
 
 bool CompileLoadStatement(CompilerState& st) {
-  if (!HasTwoWords(st)) return st.StatementHandled;
+  if (!HasTwoWords(st)) return false;
   std::string name = FileNameWord(st);
   std::string fullName = platform::HasFolderPart(name) ? platform::NormalizePath(name)
                                                        : platform::JoinPath(platform::CurrentFolder(), name);
@@ -42,7 +42,7 @@ bool CompileLoadStatement(CompilerState& st) {
   if (!platform::IsReadableRegularFile(fullName) || IsRunOutput(st, fullName) || st.LoadDepth >= kMaxLoadDepth ||
       st.LoadCount >= kMaxLoadsPerRun) {
     ReportErrorText(st, Err::kCannotReadSourceFile, fullName);
-    return st.StatementHandled;
+    return false;
   }
   // The nested compilation reuses the word table.
   ReleaseLineOperands(st);
@@ -70,18 +70,17 @@ bool CompileLoadStatement(CompilerState& st) {
     st.OperandOwned[i] = 0;
   }
   st.LineBuf.clear();
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 bool CompileIncludeStatement(CompilerState& st) {
-  if (!HasTwoWords(st)) return st.StatementHandled;
+  if (!HasTwoWords(st)) return false;
   EmitLine(st, "");
   std::string name = FileNameWord(st);
   platform::LineReader reader;
   if (IsRunOutput(st, name) || !reader.Open(name)) {
     ReportErrorText(st, Err::kCannotReadSourceFile, st.ParamText[2]);
-    return st.StatementHandled;
+    return false;
   }
   // Copied as read: not padded, no source comment, but counted as generated lines.
   for (std::string line; reader.ReadLine(line);) {
@@ -90,8 +89,7 @@ bool CompileIncludeStatement(CompilerState& st) {
   }
   reader.Close();
   st.LineBuf.clear();
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

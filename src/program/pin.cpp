@@ -63,14 +63,14 @@ struct PinUnit {
 };
 
 // "RTCC RISE" or "RTCC FALL": the edge word is checked; nothing is defined or configured.
-void CompileRtccEdge(CompilerState& st) {
+bool CompileRtccEdge(CompilerState& st) {
   if (st.ParamCount != 4) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return;
+    return false;
   }
   std::string edge = UpperCaseText(Cut(st.ParamText[4], 4));
   if (edge != "RISE" && edge != "FALL") ReportError(st, Err::kSyntaxError, 4);
-  st.StatementHandled = true;
+  return true;
 }
 
 void EmitDefinition(CompilerState& st, const std::string& name, const std::string& value) {
@@ -169,37 +169,31 @@ void ApplyConfiguration(CompilerState& st, const PinUnit& unit) {
 bool CompilePinDeclaration(CompilerState& st) {
   if (st.Body.InSub) {
     // In a body a PIN is only another name for a pin, made as VAR makes an alias.
-    if (st.ParamCount == 3) {
-      CompileVarDeclaration(st);
-    } else {
-      ReportError(st, Err::kInvalidParameter, 4);
-    }
-    return st.StatementHandled;
+    if (st.ParamCount == 3) return CompileVarDeclaration(st);
+    ReportError(st, Err::kInvalidParameter, 4);
+    return false;
   }
   if (st.ParamCount <= 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return st.StatementHandled;
+    return false;
   }
   if (EqualsUpper(st.ParamText[3], "RTCC")) {
-    CompileRtccEdge(st);
-    return st.StatementHandled;
+    return CompileRtccEdge(st);
   }
   if (ReportReservedVariableName(st)) {
     ReportError(st, Err::kSyntaxError, 0);
-    return st.StatementHandled;
+    return false;
   }
   // A pin whose bit the fold refused (RB.9, error 18 already) must not define or configure the
   // whole port.
   const std::uint8_t kind = st.Operands[3] == nullptr ? static_cast<std::uint8_t>(kOtherWord) : OperandKind(*st.Operands[3]);
   if (st.ParamCount >= 4 && st.ParamText[4] == "." && (kind == kByteVar || kind == kWordVar)) {
-    st.StatementHandled = true;
-    return st.StatementHandled;
+    return true;
   }
   PinUnit unit;
-  if (!DefinePinName(st, unit)) return st.StatementHandled;
-  st.StatementHandled = true;
+  if (!DefinePinName(st, unit)) return false;
   ApplyConfiguration(st, unit);
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

@@ -160,8 +160,8 @@ bool CompileProgramStatement(CompilerState& st) {
   if (!st.FreqSet) ReportError(st, Err::kNoFreqSpecified, 0);
   if (st.Body.InSub) ReportError(st, Err::kNotValidInsideSub, 1);
   st.ProgramSeen = true;
-  if (st.ParamCount < 2 || st.ParamCount > 3) return st.StatementHandled;
-  if (RefuseCommaForName(st, 2)) return st.StatementHandled;
+  if (st.ParamCount < 2 || st.ParamCount > 3) return false;
+  if (RefuseCommaForName(st, 2)) return true;
 
   const bool twoWords = st.ParamCount == 2;
   const std::string option = twoWords ? std::string() : UpperCaseText(st.ParamText[3]);
@@ -181,8 +181,7 @@ bool CompileProgramStatement(CompilerState& st) {
   sink.Line(st.IsSmallDevice() ? "  CLR FSR" : "  MOV FSR,#$10");
   sink.Line("  JMP @" + st.ParamText[2]);
   sink.Line("  ORG $+2  ; FOR DEBUGGER");
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

@@ -106,25 +106,25 @@ void ReadMaxArgs(CompilerState& st, SubEntry& e, int i) {
 void EmitJumpTableEntry(CompilerState& st) {
   EmitLine(st, "__" + Word(st, 1) + ":");
   EmitLine(st, "  JMP @" + Word(st, 1));
-  st.StatementHandled = true;
 }
 
-void BeginBody(CompilerState& st, bool isFunc) {
+bool BeginBody(CompilerState& st, bool isFunc) {
   if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
-    return;
+    return false;
   }
   SaveSymbolCount(st);
   st.Symbols.LocalBitIndex = 0;
   const int index = FindSub(st, Word(st, 2));
   if (index == 0) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return;
+    return false;
   }
   const SubEntry& e = SubAt(st, index);
   if ((e.IsFunc != 0) != isFunc) ReportError(st, Err::kInvalidParameter, 2);
   OpenBody(st, Word(st, 2), isFunc, false);
   if (isFunc) st.Body.FuncTypeByte = e.FuncType;
+  return true;
 }
 
 void EmitReleaseAndReturn(CompilerState& st) {
@@ -139,7 +139,6 @@ void CloseBody(CompilerState& st) {
   EmitLine(st, "  ");
   st.Body.InSub = false;
   st.Body.LocalBytes = 0;
-  st.StatementHandled = true;
 }
 
 }  // namespace
@@ -157,30 +156,29 @@ void EnterBody(CompilerState& st, bool isFunc, bool isTask, bool isInterrupt) {
 void OpenBody(CompilerState& st, const std::string& label, bool isFunc, bool isTask) {
   EmitLine(st, label + ":");
   EnterBody(st, isFunc, isTask, false);
-  st.StatementHandled = true;
 }
 
 
 // name SUB [min [, max [, type1 ... type5]]]
 bool CompileSubDeclaration(CompilerState& st) {
   std::optional<std::size_t> entry = NewRoutine(st, false);
-  if (!entry) return st.StatementHandled;
+  if (!entry) return false;
   SubEntry& e = st.SubTable[*entry];
   // Without a constant least count nothing further is read.
   if (st.ParamCount > 2 && !ReadMinArgs(st, e, 3)) {
     EmitJumpTableEntry(st);
-    return st.StatementHandled;
+    return true;
   }
   if (st.ParamCount > 4) ReadMaxArgs(st, e, 5);
   ReadArgTypes(st, *entry, 5);
   EmitJumpTableEntry(st);
-  return st.StatementHandled;
+  return true;
 }
 
 // name FUNC bytes [, min [, max [, type [, type1 ... type5]]]]
 bool CompileFuncDeclaration(CompilerState& st) {
   std::optional<std::size_t> entry = NewRoutine(st, true);
-  if (!entry) return st.StatementHandled;
+  if (!entry) return false;
   SubEntry& e = st.SubTable[*entry];
   if (st.ParamCount > 2) {
     std::optional<std::int64_t> bytes = IntegerConstantValue(st, 3);
@@ -197,21 +195,21 @@ bool CompileFuncDeclaration(CompilerState& st) {
   if (st.ParamCount > 8) e.FuncType = TypeWord(st, 9);
   ReadArgTypes(st, *entry, 9);
   EmitJumpTableEntry(st);
-  return st.StatementHandled;
+  return true;
 }
 
-bool BeginSubBody(CompilerState& st) { BeginBody(st, false); return st.StatementHandled; }
-bool BeginFuncBody(CompilerState& st) { BeginBody(st, true); return st.StatementHandled; }
+bool BeginSubBody(CompilerState& st) { return BeginBody(st, false); }
+bool BeginFuncBody(CompilerState& st) { return BeginBody(st, true); }
 
 bool CompileEndSub(CompilerState& st) {
   if (!st.Body.InSub || st.Body.InFunc) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
-    return st.StatementHandled;
+    return false;
   }
   EmitReleaseAndReturn(st);
   st.Body.ReturnSeen = true;
   CloseBody(st);
-  return st.StatementHandled;
+  return true;
 }
 
 // A FUNC needs its own return only where its end can be reached: without any RETURN (warning
@@ -219,7 +217,7 @@ bool CompileEndSub(CompilerState& st) {
 bool CompileEndFunc(CompilerState& st) {
   if (!st.Body.InSub || !st.Body.InFunc) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
-    return st.StatementHandled;
+    return false;
   }
   if (!st.Body.ReturnSeen) {
     ReportWarning(st, Warn::kEndFuncWithoutReturn, 1);
@@ -228,7 +226,7 @@ bool CompileEndFunc(CompilerState& st) {
     EmitReleaseAndReturn(st);
   }
   CloseBody(st);
-  return st.StatementHandled;
+  return true;
 }
 
 // STACK n: the stack in RAM for the locals of SUB, FUNC and TASK bodies, and its pointer, which
@@ -236,51 +234,48 @@ bool CompileEndFunc(CompilerState& st) {
 bool CompileStackDeclaration(CompilerState& st) {
   if (st.ParamCount != 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return st.StatementHandled;
+    return false;
   }
   std::optional<std::int64_t> n = IntegerConstantValue(st, 2);
   if (!n) {
     ReportError(st, Err::kConstantExpected, 2);
-    return st.StatementHandled;
+    return false;
   }
   // A stack below two bytes holds no local worth the pointer; a negative size would take RAM
   // that does not exist.
   if (*n < 2) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   // A second stack would take RAM for names that exist already.
   if (FindSymbol(st, "__STACK") != nullptr) {
     ReportErrorText(st, Err::kDuplicateVariableName, "__STACK");
-    return st.StatementHandled;
+    return false;
   }
   // Sizes beyond any RAM are kept within range; the allocation below refuses them.
   const std::int32_t size = static_cast<std::int32_t>(std::min<std::int64_t>(*n, INT32_MAX));
   st.Body.StackSize = size;
   if (st.IsSmallDevice() && size > kMaxSmallStack) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   std::int32_t address = 0;
   if (!AllocArrayDefault(st, size, address)) {
     ReportError(st, Err::kVariableExceedsRam, 0);
-    st.StatementHandled = true;
-    return st.StatementHandled;
+    return true;
   }
   AddArraySymbol(st, "__STACK", address, size);
   EmitLine(st, PadRight("__STACK", 15) + "  EQU  " + HexText(address));
   std::int32_t pointer = 0;
   if (!AllocRamByte(st, pointer)) {
     ReportError(st, Err::kVariableExceedsRam, 0);
-    st.StatementHandled = true;
-    return st.StatementHandled;
+    return true;
   }
   if (pointer >= kFirstBankedAddress) ReportError(st, Err::kStackAfterVariables, 1);
   AddByteVarSymbol(st, "__STACKPTR", pointer);
   EmitLine(st, PadRight("__STACKPTR", 15) + "  EQU  " + HexText(pointer));
   st.Body.StackDeclared = true;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

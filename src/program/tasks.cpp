@@ -301,12 +301,12 @@ constexpr TasksForm kTasksForms[] = {
 
 // name TASK [a , b]: the task's entry in the jump table through which _RunTasks calls it.
 bool CompileTaskDeclaration(CompilerState& st) {
-  if (static_cast<int>(st.TaskTable.size()) >= kMaxTasks) return st.StatementHandled;
+  if (static_cast<int>(st.TaskTable.size()) >= kMaxTasks) return false;
   // A second entry of the same name would define its labels twice. (A SUB's name never gets
   // here: the line is taken as a call of the SUB.)
   if (FindTask(st, Word(st, 1)) != 0) {
     ReportError(st, Err::kDuplicateVariableName, 1);
-    return st.StatementHandled;
+    return false;
   }
   TaskEntry e;
   e.Name = Cut(UpperCaseText(Word(st, 1)), 32);
@@ -314,31 +314,30 @@ bool CompileTaskDeclaration(CompilerState& st) {
   st.TaskTable.push_back(std::move(e));
   EmitLine(st, "__" + Word(st, 1) + ":");
   EmitLine(st, "  JMP @" + Word(st, 1));
-  st.StatementHandled = true;
-  if (st.ParamCount <= 2) return st.StatementHandled;
+  if (st.ParamCount <= 2) return true;
   CheckDeclarationValue(st, 3);
   if (st.ParamCount == 5 && Word(st, 4) == ",") {
     CheckDeclarationValue(st, 5);
   } else {
     ReportError(st, Err::kSyntaxError, 0);
   }
-  return st.StatementHandled;
+  return true;
 }
 
 // TASK name: opens the task's body.
 bool BeginTaskBody(CompilerState& st) {
   if (st.Body.InSub) {
     ReportError(st, Err::kSubOrFuncNested, 1);
-    return st.StatementHandled;
+    return false;
   }
   SaveSymbolCount(st);
   st.Symbols.LocalBitIndex = 0;
   if (FindTask(st, Word(st, 2)) == 0) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   OpenBody(st, Word(st, 2), false, true);
-  return st.StatementHandled;
+  return true;
 }
 
 // ENDTASK: the task returns to _RunTasks unless its end cannot be reached (a RETURN or a jump
@@ -346,7 +345,7 @@ bool BeginTaskBody(CompilerState& st) {
 bool CompileEndTask(CompilerState& st) {
   if (!st.Body.InSub || !st.Body.InTask) {
     ReportError(st, Err::kNotInSubOrFunc, 1);
-    return st.StatementHandled;
+    return false;
   }
   if (!st.Body.ReturnSeen || !st.Flow.Unreachable) {
     CodeSink sink = CodeSink::Writing(st);
@@ -359,45 +358,44 @@ bool CompileEndTask(CompilerState& st) {
   st.Body.InSub = false;
   st.Body.InTask = false;
   st.Body.LocalBytes = 0;
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
+// TASKS takes every line it is offered, faulty ones included.
 bool CompileTasksStatement(CompilerState& st) {
-  st.StatementHandled = true;
   if (!st.IsBigDevice()) {
     ReportError(st, Err::kNotAllowedOnDevice, 0);
-    return st.StatementHandled;
+    return true;
   }
   if (st.ParamCount < 2) {
     ReportError(st, Err::kSyntaxError, 0);
-    return st.StatementHandled;
+    return true;
   }
   for (const TasksForm& form : kTasksForms) {
     if (EqualsUpper(Word(st, 2), form.name)) {
       form.compile(st);
-      return st.StatementHandled;
+      return true;
     }
   }
   ReportError(st, Err::kInvalidParameter, 2);
-  return st.StatementHandled;
+  return true;
 }
 
 // PAUSETICKS ticks: waits until the kernel's tick counter has advanced by ticks (up to 65535).
+// Like TASKS it takes every line it is offered.
 bool CompilePauseTicksStatement(CompilerState& st) {
-  st.StatementHandled = true;
   if (!st.IsBigDevice()) {
     ReportError(st, Err::kNotAllowedOnDevice, 0);
-    return st.StatementHandled;
+    return true;
   }
   if (st.ParamCount != 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return st.StatementHandled;
+    return true;
   }
   // The tick counter lives in the kernel block, which only TASKS INIT or TASKS RUN creates.
   if (!st.Tasks.TasksDeclared) {
     ReportError(st, Err::kInvalidParameter, 1);
-    return st.StatementHandled;
+    return true;
   }
   CodeSink sink = CodeSink::Writing(st);
   bool wide = false;
@@ -417,7 +415,7 @@ bool CompilePauseTicksStatement(CompilerState& st) {
       std::optional<std::int64_t> ticks = IntegerConstantValue(st, 2);
       if (!ticks || *ticks < 0 || *ticks > kMaxTaskTicks) {
         ReportError(st, Err::kInvalidParameter, 2);
-        return st.StatementHandled;
+        return true;
       }
       wide = Op(st, 2).OperandValue() > 255;
       if (wide) {
@@ -453,7 +451,7 @@ bool CompilePauseTicksStatement(CompilerState& st) {
     sink.Line("  CJB __kMisr_Timer,__PARAM1,@$-5");
   }
   RestoreBank(st, sink);
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

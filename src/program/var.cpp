@@ -111,31 +111,29 @@ void DeclareArrayHalves(CompilerState& st, const std::string& name, std::int32_t
 // ---------------------------------------------------------------------------------------------
 // BIT
 
-void DeclarePackedGlobalBit(CompilerState& st, const std::string& name) {
+bool DeclarePackedGlobalBit(CompilerState& st, const std::string& name) {
   SymbolTable& t = st.Symbols;
   if (t.GlobalBitIndex == 0) {
     std::int32_t address = -1;
     if (!AllocRamByte(st, address)) {
       ReportError(st, Err::kVariableExceedsRam, 0);
-      st.StatementHandled = true;
-      return;
+      return true;
     }
     t.GlobalBitByte = address;
   }
   AddBitVarSymbol(st, name, HexText(t.GlobalBitByte), t.GlobalBitByte, t.GlobalBitIndex);
   EmitLine(st, GlobalLine(name, BitValue(t.GlobalBitByte, t.GlobalBitIndex)));
   t.GlobalBitIndex = (t.GlobalBitIndex + 1) % 8;
-  st.StatementHandled = true;
+  return true;
 }
 
-void DeclarePackedLocalBit(CompilerState& st, const std::string& name) {
+bool DeclarePackedLocalBit(CompilerState& st, const std::string& name) {
   SymbolTable& t = st.Symbols;
   if (t.LocalBitIndex == 0) {
     // The byte's name carries the offset it is about to get.
     std::string bits = "__LocalBits" + IntText(st.Body.LocalBytes + 1);
     if (!OpenStackVariable(st, bits, 1)) {
-      st.StatementHandled = true;
-      return;
+      return true;
     }
     EmitLine(st, "  INC __STACKPTR");
     AddLocalSymbol(st, bits, st.Body.LocalBytes, 1);
@@ -148,74 +146,71 @@ void DeclarePackedLocalBit(CompilerState& st, const std::string& name) {
   }
   EmitLine(st, PadRight(name, 12) + " = " + bits + "." + IntText(t.LocalBitIndex));
   t.LocalBitIndex = (t.LocalBitIndex + 1) % 8;
-  st.StatementHandled = true;
+  return true;
 }
 
 // name VAR BIT @ a . b
-void DeclareBitAtAddress(CompilerState& st, const std::string& name) {
+bool DeclareBitAtAddress(CompilerState& st, const std::string& name) {
   if (Word(st, 6) != ".") {
     ReportError(st, Err::kSyntaxError, 6);
-    return;
+    return false;
   }
   if (!IsConstantWord(st, 5)) {
     ReportError(st, Err::kConstantExpected, 5);
-    return;
+    return false;
   }
   if (SignedValue(st, 5) >= 256) {
     ReportError(st, Err::kInvalidParameter, 5);
-    return;
+    return false;
   }
   if (!IsConstantWord(st, 7)) {
     ReportError(st, Err::kConstantExpected, 7);
-    return;
+    return false;
   }
   const std::int32_t bit = SignedValue(st, 7);
   if (bit < 0 || bit >= 8) {
     ReportError(st, Err::kValueNotZeroToSeven, 7);
-    return;
+    return false;
   }
   const std::int32_t address = PlacedAddress(st, 5);
-  if (AddBitVarSymbol(st, name, Op(st, 5).OperandText(), address, bit) == nullptr) return;
+  if (AddBitVarSymbol(st, name, Op(st, 5).OperandText(), address, bit) == nullptr) return false;
   EmitLine(st, AliasLine(st, name, BitValue(address, bit)));
-  st.StatementHandled = true;
+  return true;
 }
 
 // name VAR BIT @ x, x a bit
-void DeclareBitAtBit(CompilerState& st, const std::string& name) {
+bool DeclareBitAtBit(CompilerState& st, const std::string& name) {
   const Operand& x = Op(st, 5);
   const std::string value = BitValue(x.OperandAddress(), x.BitNumber());
   if (OperandKind(x) == kBitVar) {
     // The new bit lives in the same byte: it keeps the text of that byte.
-    if (AddBitVarSymbol(st, name, x.PartText1(), x.OperandAddress(), x.BitNumber()) == nullptr) return;
+    if (AddBitVarSymbol(st, name, x.PartText1(), x.OperandAddress(), x.BitNumber()) == nullptr) return false;
     EmitLine(st, AliasLine(st, name, value));
-    st.StatementHandled = true;
+    return true;
   } else if (OperandKind(x) == kArrayBit) {
-    if (RefuseMovingTarget(st, 5)) return;
-    if (AddBitVarSymbol(st, name, "", x.OperandAddress(), x.BitNumber()) == nullptr) return;
+    if (RefuseMovingTarget(st, 5)) return false;
+    if (AddBitVarSymbol(st, name, "", x.OperandAddress(), x.BitNumber()) == nullptr) return false;
     EmitLine(st, st.Body.InSub ? PadRight(name, 15) + "  =  " + value : GlobalLine(name, value));
-    st.StatementHandled = true;
+    return true;
   }
+  return false;
 }
 
-void DeclareBit(CompilerState& st, const std::string& name) {
+bool DeclareBit(CompilerState& st, const std::string& name) {
   const int n = st.ParamCount;
   if (n == 3) {
-    if (st.Body.InSub) {
-      DeclarePackedLocalBit(st, name);
-    } else {
-      DeclarePackedGlobalBit(st, name);
-    }
-    return;
+    return st.Body.InSub ? DeclarePackedLocalBit(st, name) : DeclarePackedGlobalBit(st, name);
   }
   if (Word(st, 4) != "@") {
     ReportError(st, Err::kSyntaxError, 0);
   } else if (n == 7) {
-    DeclareBitAtAddress(st, name);
+    return DeclareBitAtAddress(st, name);
   } else if (n == 5) {
-    DeclareBitAtBit(st, name);
+    return DeclareBitAtBit(st, name);
   } else {
     ReportError(st, Err::kInvalidParameterCount, 0);
   }
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -231,10 +226,10 @@ bool AddWordAndHalves(CompilerState& st, const std::string& name, std::int32_t a
 
 // A byte (size 1) or a word (size 2) in RAM that VAR takes, or on the stack in RAM inside a
 // body. A word has the halves name_LSB and name_MSB; on the stack the MSB is the byte above.
-void DeclarePlainVariable(CompilerState& st, const std::string& name, std::int32_t size) {
+bool DeclarePlainVariable(CompilerState& st, const std::string& name, std::int32_t size) {
   const bool word = size == 2;
   if (st.Body.InSub) {
-    if (!OpenStackVariable(st, name, size)) return;
+    if (!OpenStackVariable(st, name, size)) return false;
     const std::int32_t offset = st.Body.LocalBytes;
     EmitLine(st, word ? "  ADD __STACKPTR,#2" : "  INC __STACKPTR");
     if (word) {
@@ -246,14 +241,12 @@ void DeclarePlainVariable(CompilerState& st, const std::string& name, std::int32
       AddLocalSymbol(st, name + "_LSB", offset, 1);
       AddLocalSymbol(st, name + "_MSB", offset - 1, 1);
     }
-    st.StatementHandled = true;
-    return;
+    return true;
   }
   std::int32_t address = -1;
   if (!(word ? AllocRamWord(st, address) : AllocRamByte(st, address))) {
     ReportError(st, Err::kVariableExceedsRam, 0);
-    st.StatementHandled = true;
-    return;
+    return true;
   }
   if (word) {
     AddWordAndHalves(st, name, address);
@@ -265,7 +258,7 @@ void DeclarePlainVariable(CompilerState& st, const std::string& name, std::int32
     EmitLine(st, GlobalLine(name + "_LSB", name));
     EmitLine(st, GlobalLine(name + "_MSB", name + "+1"));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,13 +290,13 @@ bool FixedPlaceOf(CompilerState& st, int i, std::int32_t& address) {
 }
 
 // name VAR BYTE @ x
-void DeclareByteAt(CompilerState& st, const std::string& name) {
+bool DeclareByteAt(CompilerState& st, const std::string& name) {
   const Operand& x = Op(st, 5);
   std::int32_t address = 0;
-  if (!FixedPlaceOf(st, 5, address)) return;
+  if (!FixedPlaceOf(st, 5, address)) return false;
   AddByteVarSymbol(st, name, address);
   EmitLine(st, AliasLine(st, name, OperandKind(x) == kConstant ? HexText(address) : x.OperandText()));
-  st.StatementHandled = true;
+  return true;
 }
 
 struct ArrayOptions {
@@ -349,70 +342,64 @@ bool AllocateArray(CompilerState& st, const ArrayOptions& o, std::int32_t n, std
 }
 
 // name VAR BYTE ( n ) [options]
-void DeclareByteArray(CompilerState& st, const std::string& name, const ArrayOptions& o) {
+bool DeclareByteArray(CompilerState& st, const std::string& name, const ArrayOptions& o) {
   const std::int32_t n = SignedValue(st, 5);
-  if (!IsConstantWord(st, 5) || n <= 0) return;
+  if (!IsConstantWord(st, 5) || n <= 0) return false;
   if (st.Body.InSub) {
-    if (!OpenStackVariable(st, name, n)) return;
+    if (!OpenStackVariable(st, name, n)) return false;
     EmitLine(st, "  ADD __STACKPTR,#" + IntText(n));
     AddLocalSymbol(st, name, st.Body.LocalBytes, n);
-    st.StatementHandled = true;
-    return;
+    return true;
   }
   std::int32_t address = -1;
   if (!AllocateArray(st, o, n, address)) {
     ReportError(st, Err::kVariableExceedsRam, 0);
-    return;
+    return false;
   }
-  if (AddArraySymbol(st, name, address, n) == nullptr) return;
+  if (AddArraySymbol(st, name, address, n) == nullptr) return false;
   EmitLine(st, GlobalLine(name, HexText(address)));
-  st.StatementHandled = true;
   if (n == 2) DeclareArrayHalves(st, name, address, o.span);
+  return true;
 }
 
 // name VAR BYTE ( n ) @ a
-void DeclareByteArrayAt(CompilerState& st, const std::string& name, const ArrayOptions& o) {
+bool DeclareByteArrayAt(CompilerState& st, const std::string& name, const ArrayOptions& o) {
   const std::int32_t n = SignedValue(st, 5);
   const std::int32_t address = PlacedAddress(st, 8);
-  if (AddArraySymbol(st, name, address, n) == nullptr) return;
+  if (AddArraySymbol(st, name, address, n) == nullptr) return false;
   EmitLine(st, st.Body.InSub ? PadRight(name, 15) + "  =  " + HexText(address) : GlobalLine(name, HexText(address)));
-  st.StatementHandled = true;
   // A pair that ends a bank window on the small chips continues in the next one; on the big
   // chips every bank is a whole run of 16 bytes and the next address simply follows.
   bool endsWindow = st.IsSmallDevice() && (address & 0x1F) == 0x1F;
   if (n == 2) DeclareArrayHalves(st, name, address, o.span || endsWindow);
+  return true;
 }
 
-void DeclareByte(CompilerState& st, const std::string& name) {
-  if (st.ParamCount == 5 && Word(st, 4) == "@") {
-    DeclareByteAt(st, name);
-  } else if (Word(st, 4) == "(" && Word(st, 6) == ")") {
+bool DeclareByte(CompilerState& st, const std::string& name) {
+  if (st.ParamCount == 5 && Word(st, 4) == "@") return DeclareByteAt(st, name);
+  if (Word(st, 4) == "(" && Word(st, 6) == ")") {
     ArrayOptions o = StripArrayOptions(st);
-    if (st.ParamCount == 6) {
-      DeclareByteArray(st, name, o);
-    } else if (st.ParamCount == 8 && Word(st, 7) == "@") {
-      DeclareByteArrayAt(st, name, o);
-    } else {
-      ReportError(st, Err::kSyntaxError, 0);
-    }
-  } else {
-    DeclarePlainVariable(st, name, 1);
+    if (st.ParamCount == 6) return DeclareByteArray(st, name, o);
+    if (st.ParamCount == 8 && Word(st, 7) == "@") return DeclareByteArrayAt(st, name, o);
+    ReportError(st, Err::kSyntaxError, 0);
+    return false;
   }
+  return DeclarePlainVariable(st, name, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // WORD
 
 // name VAR WORD @ x
-void DeclareWordAt(CompilerState& st, const std::string& name) {
+bool DeclareWordAt(CompilerState& st, const std::string& name) {
   if (Word(st, 4) != "@") {
     ReportError(st, Err::kSyntaxError, 4);
-    return;
+    return false;
   }
   const Operand& x = Op(st, 5);
   std::int32_t address = 0;
-  if (!FixedPlaceOf(st, 5, address)) return;
-  if (!AddWordAndHalves(st, name, address)) return;
+  if (!FixedPlaceOf(st, 5, address)) return false;
+  if (!AddWordAndHalves(st, name, address)) return false;
   const bool constant = OperandKind(x) == kConstant;
   if (st.Body.InSub) {
     EmitLine(st, BodyAliasLine(name, constant ? HexText(address) : x.OperandText()));
@@ -423,66 +410,63 @@ void DeclareWordAt(CompilerState& st, const std::string& name) {
     EmitLine(st, GlobalLine(name + "_LSB", name));
     EmitLine(st, GlobalLine(name + "_MSB", name + "+1"));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void DeclareWord(CompilerState& st, const std::string& name) {
-  if (st.ParamCount == 5) {
-    DeclareWordAt(st, name);
-  } else if (st.ParamCount == 3) {
-    DeclarePlainVariable(st, name, 2);
-  } else {
-    ReportError(st, Err::kInvalidParameterCount, 0);
-  }
+bool DeclareWord(CompilerState& st, const std::string& name) {
+  if (st.ParamCount == 5) return DeclareWordAt(st, name);
+  if (st.ParamCount == 3) return DeclarePlainVariable(st, name, 2);
+  ReportError(st, Err::kInvalidParameterCount, 0);
+  return false;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Another name for an existing symbol: name VAR x [SPAN]
 
-void AliasArray(CompilerState& st, const std::string& name, const Operand& x, bool span) {
+bool AliasArray(CompilerState& st, const std::string& name, const Operand& x, bool span) {
   const std::string& text = x.OperandText();
   if (x.OperandIsLocal() != 0) {
     EmitLine(st, StackLine(name, x.OperandAddress()));
-    if (AddLocalSymbol(st, name, x.OperandAddress(), x.OperandElementCount()) == nullptr) return;
+    if (AddLocalSymbol(st, name, x.OperandAddress(), x.OperandElementCount()) == nullptr) return false;
   } else if (!x.PartText1().empty()) {
     if (AddPortShadowSymbol(st, name, x.OperandAddress(), x.PartText1(), x.PartText2(), x.PartText3()) == nullptr) {
-      return;
+      return false;
     }
     EmitLine(st, GlobalLine(name, text));
   } else {
     Operand* a = AddArraySymbol(st, name, x.OperandAddress(), x.OperandElementCount());
-    if (a == nullptr) return;
+    if (a == nullptr) return false;
     if (span && st.IsSmallDevice()) a->bankSpread = 1;
     EmitLine(st, GlobalLine(name, text));
     if (x.OperandElementCount() == 2) DeclareArrayHalves(st, name, x.OperandAddress(), IsBankSpread(*a));
   }
-  st.StatementHandled = true;
+  return true;
 }
 
-void DeclareAlias(CompilerState& st, const std::string& name) {
+bool DeclareAlias(CompilerState& st, const std::string& name) {
   const int n = st.ParamCount;
   if (n != 3 && !(n == 4 && EqualsUpper(Word(st, 4), "SPAN"))) {
     ReportError(st, Err::kInvalidParameter, 4);
-    return;
+    return false;
   }
   const Operand& x = Op(st, 3);
   const std::string& text = x.OperandText();
   switch (OperandKind(x)) {
     case kWordVar:
-      if (AddWordVarSymbol(st, name, x.OperandAddress()) == nullptr) return;
-      if (AddByteVarSymbol(st, name + "_LSB", x.OperandAddress()) == nullptr) return;
-      if (AddByteVarSymbol(st, name + "_MSB", x.OperandAddress() + 1) == nullptr) return;
+      if (AddWordVarSymbol(st, name, x.OperandAddress()) == nullptr) return false;
+      if (AddByteVarSymbol(st, name + "_LSB", x.OperandAddress()) == nullptr) return false;
+      if (AddByteVarSymbol(st, name + "_MSB", x.OperandAddress() + 1) == nullptr) return false;
       EmitLine(st, AliasLine(st, name, text));
       EmitLine(st, AliasLine(st, name + "_LSB", text + "_LSB"));
       EmitLine(st, AliasLine(st, name + "_MSB", text + "_MSB"));
       break;
     case kByteVar:
-      if (AddByteVarSymbol(st, name, x.OperandAddress()) == nullptr) return;
+      if (AddByteVarSymbol(st, name, x.OperandAddress()) == nullptr) return false;
       EmitLine(st, AliasLine(st, name, text));
       break;
     case kBitVar: {
       Operand* bit = AddBitVarSymbol(st, name, x.PartText1(), x.OperandAddress(), x.BitNumber());
-      if (bit == nullptr) return;
+      if (bit == nullptr) return false;
       if (st.Body.InSub) bit->local = 1;
       EmitLine(st, AliasLine(st, name, text));
       break;
@@ -490,17 +474,16 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
     case kArray:
       if (ArrayIndexOperand(x) != nullptr) {
         ReportError(st, Err::kConstantExpected, 3);
-        return;
+        return false;
       }
-      AliasArray(st, name, x, n == 4);
-      return;
+      return AliasArray(st, name, x, n == 4);
     case kArrayBit: {
       if (ArrayIndexOperand(x) != nullptr) {
         ReportError(st, Err::kConstantExpected, 3);
-        return;
+        return false;
       }
       Operand* bit = AddLocalBitSymbol(st, name, "", x.OperandAddress(), x.BitNumber());
-      if (bit == nullptr) return;
+      if (bit == nullptr) return false;
       bit->local = x.OperandIsLocal();
       bit->byteText = x.OperandByteText();
       bool dotted = text.find('.') != std::string::npos;
@@ -510,34 +493,28 @@ void DeclareAlias(CompilerState& st, const std::string& name) {
     case kModeRegister:
       if (st.Body.InSub) {
         ReportError(st, Err::kInvalidLocalVariable, 3);
-        return;
+        return false;
       }
-      if (AddModeRegisterSymbol(st, name, x.PartText1(), x.PartText2(), x.PartText3()) == nullptr) return;
+      if (AddModeRegisterSymbol(st, name, x.PartText1(), x.PartText2(), x.PartText3()) == nullptr) return false;
       EmitLine(st, PadRight(name, 15) + "  EQU  '" + text + "'");
       break;
     default:
       ReportError(st, Err::kUnknownVariableName, 3);
-      return;
+      return false;
   }
-  st.StatementHandled = true;
+  return true;
 }
 
 }  // namespace
 
 bool CompileVarDeclaration(CompilerState& st) {
-  if (ReportReservedVariableName(st)) return st.StatementHandled;
+  if (ReportReservedVariableName(st)) return false;
   const std::string name = Word(st, 1);
   const std::string form = UpperCaseText(Word(st, 3));
-  if (form == "BIT") {
-    DeclareBit(st, name);
-  } else if (form == "BYTE") {
-    DeclareByte(st, name);
-  } else if (form == "WORD") {
-    DeclareWord(st, name);
-  } else {
-    DeclareAlias(st, name);
-  }
-  return st.StatementHandled;
+  if (form == "BIT") return DeclareBit(st, name);
+  if (form == "BYTE") return DeclareByte(st, name);
+  if (form == "WORD") return DeclareWord(st, name);
+  return DeclareAlias(st, name);
 }
 
 }  // namespace vortel

@@ -23,7 +23,6 @@ std::uint8_t WordKind(const CompilerState& st, int i) {
 // Emits one fixed line and takes the statement, whatever words follow the keyword.
 void EmitFixed(CompilerState& st, std::string_view line) {
   EmitLine(st, line);
-  st.StatementHandled = true;
 }
 
 // The source line up to its "'" comment (an apostrophe inside double quotes does not start
@@ -97,7 +96,7 @@ void SetBankConstant(CompilerState& st, const std::string& text, std::int32_t va
 
 }  // namespace
 
-bool CompileRemStatement(CompilerState& st) { EmitFixed(st, "  "); return st.StatementHandled; }
+bool CompileRemStatement(CompilerState& st) { EmitFixed(st, "  "); return true; }
 
 bool CompileIrcCalStatement(CompilerState& st) {
   // The directive itself, as the user wrote it, on a line of its own between the two lines
@@ -106,72 +105,71 @@ bool CompileIrcCalStatement(CompilerState& st) {
   EmitLine(st, " LIST Q=2");
   EmitLine(st, directive);
   EmitFixed(st, " LIST Q=-2");
-  return st.StatementHandled;
+  return true;
 }
 
-bool CompileBreakStatement(CompilerState& st) { EmitFixed(st, "  BREAK"); return st.StatementHandled; }
-bool CompileSleepStatement(CompilerState& st) { EmitFixed(st, "  SLEEP"); return st.StatementHandled; }
-bool CompileResetWdtStatement(CompilerState& st) { EmitFixed(st, "  CLR !WDT"); return st.StatementHandled; }
-bool CompileNopStatement(CompilerState& st) { EmitFixed(st, "  NOP"); return st.StatementHandled; }
+bool CompileBreakStatement(CompilerState& st) { EmitFixed(st, "  BREAK"); return true; }
+bool CompileSleepStatement(CompilerState& st) { EmitFixed(st, "  SLEEP"); return true; }
+bool CompileResetWdtStatement(CompilerState& st) { EmitFixed(st, "  CLR !WDT"); return true; }
+bool CompileNopStatement(CompilerState& st) { EmitFixed(st, "  NOP"); return true; }
 
 bool CompileAddressStatement(CompilerState& st) {
   if (st.ParamCount != 2) {
     ReportError(st, Err::kInvalidParameterCount, 0);
-    return st.StatementHandled;
+    return false;
   }
   if (WordKind(st, 2) != kConstant) {
     ReportError(st, Err::kConstantExpected, 2);
-    return st.StatementHandled;
+    return false;
   }
   if (!st.ParamPrefix[2].empty()) {
     // "-" or "~" before the address would be lost in the ORG line.
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   EmitFixed(st, "ORG " + st.Operands[2]->OperandText());
-  return st.StatementHandled;
+  return true;
 }
 
 bool CompileWatchStatement(CompilerState& st) {
   if (st.ParamCount == 1) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   const std::uint8_t kind = WordKind(st, 2);
   if (st.ParamCount >= 3) {
     // The user wrote the whole directive.
     if (kind == kOtherWord) {
       ReportError(st, Err::kInvalidParameter, 1);
-      return st.StatementHandled;
+      return false;
     }
     EmitFixed(st, SourceLineWithoutComment(st.SourceLine));
-    return st.StatementHandled;
+    return true;
   }
   if (kind == kOtherWord) {
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   const Operand& x = *st.Operands[2];
   switch (kind) {
     case kWordVar:
       EmitFixed(st, "  WATCH " + x.OperandText() + ",16,UDEC");
-      return st.StatementHandled;
+      return true;
     case kByteVar:
       EmitFixed(st, "  WATCH " + x.OperandText() + ",8,UDEC");
-      return st.StatementHandled;
+      return true;
     case kBitVar:
     case kArrayBit:
       EmitFixed(st, "  WATCH " + x.OperandText() + ",1,UDEC");
-      return st.StatementHandled;
+      return true;
     case kArray:
       EmitWatchOfArray(st, x);
-      st.StatementHandled = true;
-      return st.StatementHandled;
+      return true;
     default:
       ReportError(st, Err::kInvalidParameter, 2);
-      return st.StatementHandled;
+      return false;
   }
-  return st.StatementHandled;
+  return false;
 }
 
 bool CompileBankStatement(CompilerState& st) {
@@ -182,23 +180,22 @@ bool CompileBankStatement(CompilerState& st) {
       SetBankConstant(st, "$00", 0);
     }
     Written(st, RestoreBank);
-    st.StatementHandled = true;
-    return st.StatementHandled;
+    return true;
   }
   if (st.ParamCount > 3) {
     ReportError(st, Err::kInvalidParameter, 0);
-    return st.StatementHandled;
+    return false;
   }
   const bool noCode = st.ParamCount == 3;
   if (noCode && !EqualsUpper(st.ParamText[3], "NOCODE")) {
     ReportError(st, Err::kInvalidParameter, 3);
-    return st.StatementHandled;
+    return false;
   }
   const std::uint8_t kind = WordKind(st, 2);
   if (kind == kOtherWord || !st.ParamPrefix[2].empty()) {
     // A prefix: the bank select writes the operand's text alone; "-" or "~" would be lost.
     ReportError(st, Err::kInvalidParameter, 2);
-    return st.StatementHandled;
+    return false;
   }
   Operand& x = *st.Operands[2];
   switch (kind) {
@@ -216,15 +213,14 @@ bool CompileBankStatement(CompilerState& st) {
       break;
     default:
       ReportError(st, Err::kInvalidParameter, 2);
-      return st.StatementHandled;
+      return false;
   }
   if (noCode) {
     EmitLine(st, "");
   } else {
     Written(st, RestoreBank);
   }
-  st.StatementHandled = true;
-  return st.StatementHandled;
+  return true;
 }
 
 }  // namespace vortel

@@ -546,7 +546,7 @@ bool CompileRead(CompilerState& st, bool inc) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() <= 3) {
-    if (!st.StatementHandled) c.Error(Err::kInvalidParameterCount, 0);
+    c.Error(Err::kInvalidParameterCount, 0);
     return false;
   }
   const std::uint8_t kind = c.Kind(2);
@@ -688,7 +688,7 @@ bool CompileCread(CompilerState& st, bool inc) {
   CodeSink sink = CodeSink::Writing(st);
   LineCode c(st, sink);
   if (c.Count() <= 3) {
-    if (!st.StatementHandled) c.Error(Err::kInvalidParameterCount, 0);
+    c.Error(Err::kInvalidParameterCount, 0);
     return false;
   }
   const std::uint8_t kind = c.Kind(2);

@@ -11,12 +11,12 @@
 #include "assign/assign_common.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 std::string Seen(const CompilerState& st, int i) {
   std::string s = LetWordPrefix(st, i) + LetWordText(st, i);
@@ -24,40 +24,39 @@ std::string Seen(const CompilerState& st, int i) {
   return s;
 }
 
-int Copy(CompilerState& st, CodeSink& sink) {
-  if (LetWordKind(st, 4) == kOtherWord) return 0;  // refuses an undeclared word, silently
-  int words = sink.Line("  COPY " + Seen(st, 2) + "," + Seen(st, 4));
-  st.StatementHandled = true;
-  return words;
+bool Copy(CompilerState& st, CodeSink& sink) {
+  if (LetWordKind(st, 4) == kOtherWord) return false;  // refuses an undeclared word, silently
+  sink.Line("  COPY " + Seen(st, 2) + "," + Seen(st, 4));
+  return true;
 }
 
-int Operate(CompilerState& st, CodeSink& sink) {
-  int words = sink.Line("  OP " + Seen(st, 2) + "," + Seen(st, 4) + "," + Seen(st, 6));
-  st.StatementHandled = true;
-  return words;
+bool Operate(CompilerState& st, CodeSink& sink) {
+  sink.Line("  OP " + Seen(st, 2) + "," + Seen(st, 4) + "," + Seen(st, 6));
+  return true;
 }
 
-int Refuse(CompilerState&, CodeSink&) { return 0; }
+bool Refuse(CompilerState&, CodeSink&) { return false; }
 
-int RefuseWithReport(CompilerState& st, CodeSink&) {
+bool RefuseWithReport(CompilerState& st, CodeSink&) {
   ReportError(st, Err::kByteParameterExpected, 6);
-  return 0;
+  return false;
 }
 
-int Unary(CompilerState& st, CodeSink& sink) {
-  int words = sink.Line("  UNARY " + LetWordText(st, 4) + " " + Seen(st, 5));
-  st.StatementHandled = true;
-  return words;
+bool Unary(CompilerState& st, CodeSink& sink) {
+  sink.Line("  UNARY " + LetWordText(st, 4) + " " + Seen(st, 5));
+  return true;
 }
 
-int Tail(CompilerState&, CodeSink& sink) { return sink.Line("  TAIL"); }
+bool Tail(CompilerState&, CodeSink& sink) {
+  sink.Line("  TAIL");
+  return true;
+}
 
-int Call(CompilerState& st, CodeSink& sink, int subIndex) {
+bool Call(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
-  if (!EmitCallSteps(st, sink, subIndex, words)) return words;
-  words += sink.Line("  STORE");
-  st.StatementHandled = true;
-  return words;
+  if (!EmitCallSteps(st, sink, subIndex, words)) return false;
+  sink.Line("  STORE");
+  return true;
 }
 
 // The copy of the word-like group applies the prefix of word 4.
@@ -142,7 +141,7 @@ class LetGroupShape : public ::testing::TestWithParam<GroupCase> {};
 
 TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   const GroupCase& c = GetParam();
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   AddByteVarSymbol(h.st, "y", 0x11);
@@ -155,7 +154,7 @@ TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   h.st.SubTable.push_back(twice);
   h.Prepare(c.line);
   h.st.SourceLine = c.line;
-  CompileLetGroup(h.st, *c.group);
+  const bool handled = CompileLetGroup(h.st, *c.group);
 
   std::vector<std::string> code;
   std::string src = h.Src();
@@ -182,7 +181,7 @@ TEST_P(LetGroupShape, FormsExchangesPrefixesAndFinalErrors) {
   }
   EXPECT_EQ(code, c.code);
   EXPECT_EQ(errors, c.errors);
-  EXPECT_EQ(h.st.StatementHandled, c.handled);
+  EXPECT_EQ(handled, c.handled);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<GroupCase>& info) { return "case" + std::to_string(info.index); }
@@ -304,7 +303,7 @@ TEST(LetLiterals, ByteLiteralKeepsTheLowByte) {
 }
 
 TEST(LetLiterals, FoldedPrefixesGiveTheValue) {
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x = -2147483648 + ~0");
@@ -323,7 +322,7 @@ TEST(LetLiterals, FoldedPrefixesGiveTheValue) {
 }
 
 TEST(LetLiterals, StackOffsetsTakeNoPrefix) {
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x = -5");

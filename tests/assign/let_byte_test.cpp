@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "assign/let_rig.hpp"
+#include "support/statement_rig.hpp"
 #include "core/name_tables.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LetResult;
-using testing::LetRig;
+using testing::LineResult;
+using testing::Listing;
+using testing::StatementRig;
 
 // lo, g1, g2 are global registers (below $10); x, y are banked; arr (20 bytes) spreads over banks
 // on the SX28; buf is a plain array; fl holds the bit fl.3.
@@ -40,11 +41,11 @@ class LetLines : public ::testing::TestWithParam<LetCase> {};
 
 TEST_P(LetLines, WriteTheirCodeAndReports) {
   const LetCase& c = GetParam();
-  LetRig rig(c.device, kDeclarations);
-  LetResult r = rig.Compile(c.line);
+  StatementRig rig(Listing::kWithSourceComments, c.device, kDeclarations);
+  LineResult r = rig.Line(c.line);
   EXPECT_EQ(r.code, c.code);
-  EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.reports, c.errors);
+  EXPECT_EQ(r.taken, c.handled);
 }
 
 std::string CaseName(const ::testing::TestParamInfo<LetCase>& info) { return "case" + std::to_string(info.index); }
@@ -233,69 +234,69 @@ SubEntry Routine(const char* name, bool func, int result, int minArgs, int maxAr
 // Routines as SUB and FUNC declarations enter them.
 class LetCall : public ::testing::Test {
  protected:
-  LetCall() : rig(kSX28, kDeclarations) {
-    rig.h.st.SubTable.push_back(Routine("TWICE", true, 1, 1, 1, 1));
-    rig.h.st.SubTable.push_back(Routine("PAIR", true, 2, 0, 2));
-    rig.h.st.SubTable.push_back(Routine("NOTHING", true, 0, 0, 0));
-    rig.h.st.SubTable.push_back(Routine("BEEP", false, 1, 0, 4));
+  LetCall() : rig(Listing::kWithSourceComments, kSX28, kDeclarations) {
+    rig.st.SubTable.push_back(Routine("TWICE", true, 1, 1, 1, 1));
+    rig.st.SubTable.push_back(Routine("PAIR", true, 2, 0, 2));
+    rig.st.SubTable.push_back(Routine("NOTHING", true, 0, 0, 0));
+    rig.st.SubTable.push_back(Routine("BEEP", false, 1, 0, 4));
   }
-  LetRig rig;
+  StatementRig rig;
 };
 
 TEST_F(LetCall, LoadsCallsAndStoresTheLowByte) {
-  LetResult r = rig.Compile("x = Twice y");
+  LineResult r = rig.Line("x = Twice y");
   EXPECT_EQ(r.code, (std::vector<std::string>{"  MOV __PARAM1,y", "  CALL @__Twice", "  MOV x,__PARAM1"}));
-  EXPECT_TRUE(r.errors.empty());
-  EXPECT_TRUE(r.handled);
-  EXPECT_EQ(SubAt(rig.h.st, 1).Used, 1);
-  EXPECT_EQ(SubAt(rig.h.st, 2).Used, 0);
+  EXPECT_TRUE(r.reports.empty());
+  EXPECT_TRUE(r.taken);
+  EXPECT_EQ(SubAt(rig.st, 1).Used, 1);
+  EXPECT_EQ(SubAt(rig.st, 2).Used, 0);
 }
 
 TEST_F(LetCall, PassesTheCountWhenItVaries) {
-  EXPECT_EQ(rig.Compile("W = pair").code,
+  EXPECT_EQ(rig.Line("W = pair").code,
             (std::vector<std::string>{"  CLR __PARAMCNT", "  CALL @__pair", "  MOV W,__PARAM1"}));
-  EXPECT_EQ(rig.Compile("x = PAIR 7").code,
+  EXPECT_EQ(rig.Line("x = PAIR 7").code,
             (std::vector<std::string>{"  MOV __PARAM1,#7", "  MOV __PARAMCNT,#1", "  CALL @__PAIR", "  MOV x,__PARAM1"}));
-  EXPECT_EQ(rig.Compile("x = PAIR ws").code,
+  EXPECT_EQ(rig.Line("x = PAIR ws").code,
             (std::vector<std::string>{"  MOV __PARAM1,ws_LSB", "  MOV __PARAM2,ws_MSB", "  MOV __PARAMCNT,#2",
                                       "  CALL @__PAIR", "  MOV x,__PARAM1"}));
 }
 
 TEST_F(LetCall, ASubIsCalledLikeAOneByteFunction) {
-  LetResult r = rig.Compile("x = Beep");
+  LineResult r = rig.Line("x = Beep");
   EXPECT_EQ(r.code, (std::vector<std::string>{"  CLR __PARAMCNT", "  CALL @__Beep", "  MOV x,__PARAM1"}));
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
 }
 
 TEST_F(LetCall, ResultAlreadyInPlace) {
-  EXPECT_EQ(rig.Compile("__PARAM1 = Twice y").code, (std::vector<std::string>{"  MOV __PARAM1,y", "  CALL @__Twice"}));
-  EXPECT_EQ(rig.Compile("__WPARAM12_LSB = Twice 3").code,
+  EXPECT_EQ(rig.Line("__PARAM1 = Twice y").code, (std::vector<std::string>{"  MOV __PARAM1,y", "  CALL @__Twice"}));
+  EXPECT_EQ(rig.Line("__WPARAM12_LSB = Twice 3").code,
             (std::vector<std::string>{"  MOV __PARAM1,#3", "  CALL @__Twice"}));
 }
 
 TEST_F(LetCall, Refusals) {
   // A FUNC without a result, for any word count.
   for (const char* line : {"x = Nothing", "x = Nothing 1", "x = Nothing 1, 2"}) {
-    LetResult r = rig.Compile(line);
-    EXPECT_EQ(r.errors, std::vector<std::string>{"8 Nothing"}) << line;
+    LineResult r = rig.Line(line);
+    EXPECT_EQ(r.reports, std::vector<std::string>{"8 Nothing"}) << line;
     EXPECT_TRUE(r.code.empty()) << line;
-    EXPECT_FALSE(r.handled) << line;
+    EXPECT_FALSE(r.taken) << line;
   }
   // Too many argument bytes: the loads stay, no call, unhandled.
-  LetResult r = rig.Compile("x = Twice 1, 2");
+  LineResult r = rig.Line("x = Twice 1, 2");
   EXPECT_EQ(r.code, (std::vector<std::string>{"  MOV __PARAM1,#1", "  MOV __PARAM2,#2"}));
-  EXPECT_EQ(r.errors, std::vector<std::string>{"10"});
-  EXPECT_FALSE(r.handled);
-  EXPECT_EQ(SubAt(rig.h.st, 1).Used, 1);
+  EXPECT_EQ(r.reports, std::vector<std::string>{"10"});
+  EXPECT_FALSE(r.taken);
+  EXPECT_EQ(SubAt(rig.st, 1).Used, 1);
   // Too few.
-  r = rig.Compile("x = Twice");
+  r = rig.Line("x = Twice");
   EXPECT_TRUE(r.code.empty());
-  EXPECT_EQ(r.errors, std::vector<std::string>{"10"});
+  EXPECT_EQ(r.reports, std::vector<std::string>{"10"});
   // Six words: reported, then called with word 5 alone.
-  r = rig.Compile("x = Twice y y");
-  EXPECT_EQ(r.errors, std::vector<std::string>{"10"});
+  r = rig.Line("x = Twice y y");
+  EXPECT_EQ(r.reports, std::vector<std::string>{"10"});
   EXPECT_EQ(r.code, (std::vector<std::string>{"  MOV __PARAM1,y", "  CALL @__Twice", "  MOV x,__PARAM1"}));
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
 }
 
 }  // namespace

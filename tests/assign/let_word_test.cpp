@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "assign/let_rig.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LetResult;
-using testing::LetRig;
+using testing::LineResult;
+using testing::Listing;
+using testing::StatementRig;
 
 const std::vector<std::string> kDeclarations = {"x VAR WORD", "y VAR WORD", "zz VAR WORD", "b VAR BYTE",
                                                 "flag VAR BIT", "K CON 10*100"};
 
-LetResult Compile(const std::string& line) {
-  LetRig rig("DEVICE SX28, OSC4MHZ", kDeclarations);
-  return rig.Compile(line);
+LineResult Compile(const std::string& line) {
+  StatementRig rig(Listing::kWithSourceComments, "DEVICE SX28, OSC4MHZ", kDeclarations);
+  return rig.Line(line);
 }
 
 TEST(LetWord, CommutativeOperatorsPutTheConstantAndXSecond) {
@@ -76,9 +77,9 @@ void PrintTo(const HandledCase& c, std::ostream* os) { *os << c.line; }
 class LetWordHandled : public ::testing::TestWithParam<HandledCase> {};
 
 TEST_P(LetWordHandled, ReportsAndHandled) {
-  const LetResult r = Compile(GetParam().line);
-  EXPECT_EQ(r.handled, GetParam().handled);
-  EXPECT_EQ(r.errors, GetParam().errors);
+  const LineResult r = Compile(GetParam().line);
+  EXPECT_EQ(r.taken, GetParam().handled);
+  EXPECT_EQ(r.reports, GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(

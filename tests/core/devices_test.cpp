@@ -11,12 +11,13 @@
 #include "core/devices.hpp"
 #include "core/name_tables.hpp"
 #include "core/symbols.hpp"
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 
 struct ProfileCase {
@@ -44,11 +45,11 @@ class Profile : public ::testing::TestWithParam<ProfileCase> {};
 
 TEST_P(Profile, SetsKindRamBankAndWorkRegisters) {
   const ProfileCase& c = GetParam();
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   LineResult r = d.Line(c.line);
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_TRUE(r.errors.empty());
-  const CompilerState& st = d.h.st;
+  const CompilerState& st = d.st;
   EXPECT_EQ(static_cast<int>(st.Symbols.Device), c.kind);
   EXPECT_TRUE(IsDefined(st, c.defined));
   ASSERT_NE(st.Symbols.CurrentBank, nullptr);
@@ -110,7 +111,7 @@ class SystemSymbol : public ::testing::TestWithParam<SymbolCase> {};
 
 TEST_P(SystemSymbol, IsDeclaredAsTheChipHasIt) {
   const SymbolCase& c = GetParam();
-  DeclarationHarness d(c.device);
+  StatementRig d(Listing::kCodeOnly, c.device);
   Operand* op = d.Find(c.name);
   if (!c.kind) {
     EXPECT_EQ(op, nullptr) << c.name;
@@ -178,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The device section without the memory map: the line the profile echoes, then the block.
 TEST(DeviceSection, EchoesTheLineBeforeTheCommentThenTheTurboLineThenTheBlock) {
-  DeclarationHarness d("");
-  d.h.st.NoSourceComments = false;
-  d.h.Line("DEVICE SX28, OSC4MHZ ' main chip");
-  std::istringstream in(d.h.Src());
+  StatementRig d(Listing::kCodeOnly, "");
+  d.st.NoSourceComments = false;
+  d.Line("DEVICE SX28, OSC4MHZ ' main chip");
+  std::istringstream in(d.Src());
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   ASSERT_GE(lines.size(), 4u);
@@ -192,13 +193,13 @@ TEST(DeviceSection, EchoesTheLineBeforeTheCommentThenTheTurboLineThenTheBlock) {
 }
 
 TEST(DeviceSection, BigChipsWriteNoTurboLineAndNameTheWorkRegisters) {
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   LineResult r = d.Line("DEVICE SX48");
-  ASSERT_GE(r.src.size(), 3u);
-  EXPECT_EQ(r.src[0], "DEVICE SX48");
-  EXPECT_EQ(r.src[1], "");
+  ASSERT_GE(r.code.size(), 3u);
+  EXPECT_EQ(r.code[0], "DEVICE SX48");
+  EXPECT_EQ(r.code[1], "");
   auto has = [&](const std::string& line) {
-    return std::find(r.src.begin(), r.src.end(), line) != r.src.end();
+    return std::find(r.code.begin(), r.code.end(), line) != r.code.end();
   };
   EXPECT_FALSE(has("DEVICE TURBO, OPTIONX, STACKX"));
   EXPECT_TRUE(has("__WREMAINDER_MSB EQU  __PARAM2"));
@@ -207,47 +208,47 @@ TEST(DeviceSection, BigChipsWriteNoTurboLineAndNameTheWorkRegisters) {
 
 // A second DEVICE line sets the device up again; every system symbol is already declared.
 TEST(DeviceSection, ASecondDeviceLineResetsTheRamAndRefusesEverySystemSymbolOnce) {
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   LineResult first = d.Line("DEVICE SX28");
-  const int symbols = d.h.st.Symbols.SymbolCount();
+  const int symbols = d.st.Symbols.SymbolCount();
   d.Lines({"a VAR BYTE", "b VAR BYTE(20)", "f VAR BIT"});
   LineResult second = d.Line("DEVICE SX28");
-  EXPECT_TRUE(second.handled);
+  EXPECT_TRUE(second.taken);
   EXPECT_EQ(second.errors, std::vector<int>(static_cast<std::size_t>(symbols), 2));
-  EXPECT_EQ(second.src, first.src);
-  EXPECT_EQ(d.h.st.Symbols.SymbolCount(), symbols + 3);
-  EXPECT_EQ(d.h.st.Symbols.GlobalBitIndex, 0);
+  EXPECT_EQ(second.code, first.code);
+  EXPECT_EQ(d.st.Symbols.SymbolCount(), symbols + 3);
+  EXPECT_EQ(d.st.Symbols.GlobalBitIndex, 0);
   // The RAM is the profile's again: the next byte and array take the first places once more.
-  EXPECT_EQ(d.Line("c VAR BYTE").src, std::vector<std::string>{"c                EQU  $0D"});
-  EXPECT_EQ(d.Line("e VAR BYTE(4)").src, std::vector<std::string>{"e                EQU  $30"});
+  EXPECT_EQ(d.Line("c VAR BYTE").code, std::vector<std::string>{"c                EQU  $0D"});
+  EXPECT_EQ(d.Line("e VAR BYTE(4)").code, std::vector<std::string>{"e                EQU  $30"});
 }
 
 // The chip's name is defined even when the program has filled the define table first, and the
 // table still refuses the program's next name.
 TEST(DeviceSection, TheDeviceNameIsDefinedWhenTheDefineTableIsFull) {
-  DeclarationHarness d("");
-  for (int i = 0; i < kMaxDefines; ++i) ASSERT_TRUE(AddDefine(d.h.st, "D" + std::to_string(i)));
+  StatementRig d(Listing::kCodeOnly, "");
+  for (int i = 0; i < kMaxDefines; ++i) ASSERT_TRUE(AddDefine(d.st, "D" + std::to_string(i)));
   d.Line("DEVICE SX28");
-  EXPECT_TRUE(IsDefined(d.h.st, "SX28"));
-  EXPECT_FALSE(AddDefine(d.h.st, "ANOTHER"));
+  EXPECT_TRUE(IsDefined(d.st, "SX28"));
+  EXPECT_FALSE(AddDefine(d.st, "ANOTHER"));
 }
 
 TEST(DeviceSection, SwitchingToABigChipAddsItsOwnSymbolsAndUsesItsMap) {
-  DeclarationHarness d("DEVICE SX28");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX28");
   LineResult r = d.Line("DEVICE SX52");
   EXPECT_FALSE(r.errors.empty());
-  EXPECT_EQ(d.h.st.Symbols.Device, DeviceKind::kSX52);
+  EXPECT_EQ(d.st.Symbols.Device, DeviceKind::kSX52);
   ASSERT_NE(d.Find("RDE"), nullptr);
   EXPECT_EQ(d.Find("T1CPH")->kind, kModeRegister);
-  EXPECT_EQ(d.Line("x VAR BYTE").src, std::vector<std::string>{"x                EQU  $0F"});
-  EXPECT_EQ(d.Line("a VAR BYTE(40)").src, std::vector<std::string>{"a                EQU  $20"});
+  EXPECT_EQ(d.Line("x VAR BYTE").code, std::vector<std::string>{"x                EQU  $0F"});
+  EXPECT_EQ(d.Line("a VAR BYTE(40)").code, std::vector<std::string>{"a                EQU  $20"});
 }
 
 TEST(DeviceSection, BigChipsTakeBytesFromF0AndArraysFrom20) {
-  DeclarationHarness d("DEVICE SX52");
-  EXPECT_EQ(d.Line("x VAR BYTE").src, std::vector<std::string>{"x                EQU  $0F"});
-  EXPECT_EQ(d.Line("y VAR BYTE").src, std::vector<std::string>{"y                EQU  $10"});
-  EXPECT_EQ(d.Line("a VAR BYTE(3)").src, std::vector<std::string>{"a                EQU  $20"});
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
+  EXPECT_EQ(d.Line("x VAR BYTE").code, std::vector<std::string>{"x                EQU  $0F"});
+  EXPECT_EQ(d.Line("y VAR BYTE").code, std::vector<std::string>{"y                EQU  $10"});
+  EXPECT_EQ(d.Line("a VAR BYTE(3)").code, std::vector<std::string>{"a                EQU  $20"});
 }
 
 TEST(DeviceSection, ProfileTableCoversTheFiveKinds) {

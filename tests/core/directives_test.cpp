@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/name_tables.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace {
 
-using vortel::testing::LineHarness;
+using vortel::testing::StatementRig;
 
 std::string Compiled(const std::string& src) {
   std::string names;
@@ -58,7 +58,7 @@ class Conditions : public ::testing::TestWithParam<ConditionCase> {};
 
 TEST_P(Conditions, CompileTheRightParts) {
   const ConditionCase& c = GetParam();
-  LineHarness h;
+  StatementRig h;
   h.Lines(c.lines);
   EXPECT_EQ(Compiled(h.Src()), c.compiled) << h.Src();
   EXPECT_EQ(Reports(h.Err()), c.reports) << h.Err();
@@ -128,7 +128,7 @@ class IfFreq : public ::testing::TestWithParam<FreqCase> {};
 
 TEST_P(IfFreq, ComparesTheClock) {
   const FreqCase& c = GetParam();
-  LineHarness h;
+  StatementRig h;
   h.st.Freq = c.freq;
   h.Line(std::string("'{$IFFREQ ") + c.text + "}");
   EXPECT_EQ(h.st.CondActive, c.active) << c.text << " at " << c.freq;
@@ -185,7 +185,7 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 TEST(DirectiveNesting, LevelBeyondCapacityIsRefusedAndStillPaired) {
   // Levels 1..31 compiled, level 32 not; the 33rd level is refused, and its $ENDIF must close
   // it and not level 32, so B stays out until level 32's $ELSE.
-  LineHarness h;
+  StatementRig h;
   h.Lines(Concat({Repeat("'{$IFNDEF NONE}", 31),
                   {"'{$IFDEF NONE}", "'{$IFNDEF NONE}", "\\ A", "'{$ENDIF}", "\\ B", "'{$ELSE}", "\\ C"},
                   Repeat("'{$ENDIF}", 32),
@@ -196,7 +196,7 @@ TEST(DirectiveNesting, LevelBeyondCapacityIsRefusedAndStillPaired) {
 }
 
 TEST(DirectiveNesting, RefusedLevelsLeaveTheCompiledPartAsItIs) {
-  LineHarness h;
+  StatementRig h;
   h.Lines(Concat({Repeat("'{$IFNDEF NONE}", 32),
                   {"'{$IFDEF NONE}", "\\ A", "'{$IFNDEF NONE}", "'{$ELSE}", "\\ B", "'{$ENDIF}", "'{$ELSE}", "\\ C",
                    "'{$ENDIF}", "\\ D", "'{$ELSE}", "\\ E", "'{$ENDIF}", "\\ F"},
@@ -209,7 +209,7 @@ TEST(DirectiveNesting, RefusedLevelsLeaveTheCompiledPartAsItIs) {
 }
 
 TEST(DirectiveNesting, ThirtyTwoLevelsFit) {
-  LineHarness h;
+  StatementRig h;
   h.Lines(Concat({Repeat("'{$IFNDEF NONE}", 31), {"'{$IFDEF NONE}", "\\ A", "'{$ELSE}", "\\ B"},
                   Repeat("'{$ENDIF}", 32)}));
   EXPECT_EQ(Compiled(h.Src()), "B");
@@ -248,7 +248,7 @@ class Uses : public ::testing::Test {
     }
     return used;
   }
-  LineHarness h;
+  StatementRig h;
 };
 
 TEST_F(Uses, IfUsedReadsTheUsedFlagsAndTheList) {
@@ -285,7 +285,7 @@ TEST_F(Uses, FullListRefusesNewNamesButStillMarksDeclaredOnes) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(Define, FullTableRefusesEvenKnownNames) {
-  LineHarness h;
+  StatementRig h;
   for (int i = 1; i <= 512; ++i) h.st.DefineTable.push_back("D" + std::to_string(i));
   h.Lines({"'{$DEFINE D1}", "'{$DEFINE NEW}", "'{$UNDEFINE D5}", "'{$DEFINE NEW}", "'{$IFDEF new}", "\\ A",
            "'{$ENDIF}", "'{$IFDEF D5}", "\\ B", "'{$ENDIF}"});
@@ -295,7 +295,7 @@ TEST(Define, FullTableRefusesEvenKnownNames) {
 }
 
 TEST(Define, LongNameIsOneDefineThatCanBeTestedAndRemoved) {
-  LineHarness h;
+  StatementRig h;
   const std::string longName = "A_VERY_LONG_CONFIGURATION_NAME_OF_FORTY_";
   ASSERT_EQ(longName.size(), 40u);
   h.Lines({"'{$DEFINE " + longName + "}", "'{$DEFINE " + longName + "}"});
@@ -306,7 +306,7 @@ TEST(Define, LongNameIsOneDefineThatCanBeTestedAndRemoved) {
 }
 
 TEST(DirectiveMessages, WarningAndErrorCarryTheirText) {
-  LineHarness h;
+  StatementRig h;
   h.Lines({"  '{$WARNING Check the Clock}", "'{$ERROR no such board} trailing", "'{$WARNING }"});
   const std::string blanks(32, ' ');
   EXPECT_EQ(h.Src(),

@@ -8,7 +8,7 @@
 #include "core/dispatch.hpp"
 #include "core/handlers.hpp"
 #include "core/symbols.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
@@ -164,7 +164,7 @@ TEST(Dispatch, TheTableHasTheDocumentedRowsInOrder) {
 }
 
 // The numbers of the rows whose test takes the line.
-std::vector<int> Takers(testing::LineHarness& h, const std::string& line) {
+std::vector<int> Takers(testing::StatementRig& h, const std::string& line) {
   h.Prepare(line);
   std::vector<int> rows;
   auto table = DispatchTable();
@@ -175,7 +175,7 @@ std::vector<int> Takers(testing::LineHarness& h, const std::string& line) {
 }
 
 TEST(Dispatch, WhichRowsTakeALine) {
-  testing::LineHarness h;
+  testing::StatementRig h;
   const std::pair<std::string, std::vector<int>> cases[] = {
       {"PAUSE 10", {36}},
       {"pause 10", {36}},
@@ -218,7 +218,7 @@ TEST(Dispatch, WhichRowsTakeALine) {
 }
 
 TEST(Dispatch, EndSubClosesAnInterruptBodyWithItsReturn) {
-  testing::LineHarness h;
+  testing::StatementRig h;
   for (bool returnSeen : {false, true}) {
     h.st.Body.InInterruptSub = true;
     h.st.Body.ReturnSeen = returnSeen;

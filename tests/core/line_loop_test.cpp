@@ -6,12 +6,12 @@
 
 #include "core/line_loop.hpp"
 #include "core/symbols.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 std::string Pad32(const std::string& s) { return s + std::string(s.size() < 32 ? 32 - s.size() : 0, ' '); }
 const std::string kBlank32(32, ' ');
@@ -23,7 +23,7 @@ struct LineCase {
 
 void Expect(const std::vector<LineCase>& cases, bool noSourceComments = false) {
   for (const LineCase& c : cases) {
-    LineHarness h;
+    StatementRig h;
     h.st.NoSourceComments = noSourceComments;
     h.Line(c.line);
     EXPECT_EQ(h.Src(), c.src) << "\"" << c.line << "\"";
@@ -62,7 +62,7 @@ TEST(LineLoop, DirectiveLines) {
       {"'{$", " ERROR  9  SYNTAX ERROR ; '{$\n" + kBlank32 + " ;'{$\n"},
       {"'{$UNKNOWN}", kBlank32 + " ;'{$UNKNOWN}\n"},
   });
-  LineHarness h;
+  StatementRig h;
   h.Line("'{$NOAUTOPAGE}");
   EXPECT_FALSE(h.st.AutoPage);
   EXPECT_EQ(h.st.JumpPrefix, "");
@@ -75,7 +75,7 @@ TEST(LineLoop, DirectiveLines) {
 }
 
 TEST(LineLoop, InactiveLinesBecomeCommentLines) {
-  LineHarness h;
+  StatementRig h;
   h.st.CondActive = false;
   h.Lines({"FROB 1", "'{$NOAUTOPAGE}", "x:"});
   EXPECT_EQ(h.Src(), kBlank32 + " ;FROB 1\n" + kBlank32 + " ;'{$NOAUTOPAGE}\n" + kBlank32 + " ;x:\n");
@@ -84,7 +84,7 @@ TEST(LineLoop, InactiveLinesBecomeCommentLines) {
 }
 
 TEST(LineLoop, AsmBlocks) {
-  LineHarness h;
+  StatementRig h;
   AddTextSubstitution(h.st, "MYOP", "NOP ; mine");
   h.Lines({
       "  ASM ignored words",
@@ -108,7 +108,7 @@ TEST(LineLoop, AsmBlocks) {
 }
 
 TEST(LineLoop, AnyLineStartingWithEndasmEndsTheBlock) {
-  LineHarness h;
+  StatementRig h;
   h.Lines({"ASM", "ENDASMX"});
   EXPECT_FALSE(h.st.AsmBlock);
   // The line then goes on like any other and nothing takes it.
@@ -118,7 +118,7 @@ TEST(LineLoop, AnyLineStartingWithEndasmEndsTheBlock) {
 }
 
 TEST(LineLoop, InactiveLinesInsideAnAsmBlock) {
-  LineHarness h;
+  StatementRig h;
   h.Line("ASM");
   h.st.CondActive = false;
   h.Line("  CLR W");
@@ -136,14 +136,14 @@ TEST(LineLoop, BackslashLines) {
 }
 
 TEST(LineLoop, UnknownCommandOnlyWithoutAnEarlierReportOnTheLine) {
-  LineHarness h;
+  StatementRig h;
   h.Line("FROB #1.x");
   EXPECT_EQ(h.st.ErrorCount, 1);
   EXPECT_EQ(h.Src().find("UNKNOWN COMMAND"), std::string::npos);
 
   // A report on an earlier line with the same number (another file's) suppresses it too, and
   // so does a warning.
-  LineHarness g;
+  StatementRig g;
   g.st.ErrorLine = 1;
   g.Line("FROB");
   EXPECT_EQ(g.st.ErrorCount, 0);
@@ -191,7 +191,7 @@ TEST(LineLoop, EchoNumbersWiderThanFourColumnsInFull) {
 }
 
 TEST(LineLoop, EachFileHasItsOwnPlaceholder) {
-  LineHarness h;
+  StatementRig h;
   const Operand* outer = h.st.Temp;
   h.Prepare("PAUSE unknown");
   EXPECT_EQ(h.st.Operands[2], outer);

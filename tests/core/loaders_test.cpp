@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/codegen_rig.hpp"
+#include "support/statement_rig.hpp"
 #include "core/loaders.hpp"
 
 namespace vortel::testing {
@@ -18,105 +18,105 @@ using Lines = std::vector<std::string>;
 
 struct TextCase {
   std::string what;
-  std::function<void(CodeRig&)> setup;   // the words of the line
-  std::function<int(CodeRig&)> emit;     // the writing form
-  std::function<int(CodeRig&)> size;     // its size twin
+  std::function<void(StatementRig&)> setup;   // the words of the line
+  std::function<int(StatementRig&)> emit;     // the writing form
+  std::function<int(StatementRig&)> size;     // its size twin
   Lines lines;
   int words;
 };
 
-Operand* Sym(CodeRig& rig, const char* name) { return FindSymbol(rig.st, name); }
+Operand* Sym(StatementRig& rig, const char* name) { return FindSymbol(rig.st, name); }
 
 // Word 2 is `name` with `prefix`.
-std::function<void(CodeRig&)> Word2(const char* name, const char* prefix = "") {
-  return [=](CodeRig& rig) { rig.SetWord(2, Sym(rig, name), prefix); };
+std::function<void(StatementRig&)> Word2(const char* name, const char* prefix = "") {
+  return [=](StatementRig& rig) { rig.SetWord(2, Sym(rig, name), prefix); };
 }
 
 // Word 2 is an element of `array` named `text`, indexed by idx when `indexed`.
-std::function<void(CodeRig&)> Element2(const char* array, const char* text, bool indexed, const char* prefix = "") {
-  return [=](CodeRig& rig) {
+std::function<void(StatementRig&)> Element2(const char* array, const char* text, bool indexed, const char* prefix = "") {
+  return [=](StatementRig& rig) {
     Operand* a = Sym(rig, array);
     rig.SetWord(2, rig.Element(*a, text, a->value, indexed ? Sym(rig, "idx") : nullptr), prefix);
   };
 }
 
-std::function<void(CodeRig&)> Constant2(const char* text, std::int32_t value, const char* prefix = "") {
-  return [=](CodeRig& rig) { rig.SetWord(2, rig.NewConstant(text, value), prefix); };
+std::function<void(StatementRig&)> Constant2(const char* text, std::int32_t value, const char* prefix = "") {
+  return [=](StatementRig& rig) { rig.SetWord(2, rig.NewConstant(text, value), prefix); };
 }
 
 void Check(const TextCase& c, const Chip& chip = kSX28) {
-  CodeRig rig(chip);
+  StatementRig rig(chip);
   SmallChipVariables(rig);
   c.setup(rig);
   SCOPED_TRACE(c.what);
   EXPECT_EQ(c.size(rig), c.words);
-  EXPECT_TRUE(rig.TakeLines().empty()) << "the size twin wrote lines";
+  EXPECT_TRUE(rig.Take().code.empty()) << "the size twin wrote lines";
   EXPECT_EQ(c.emit(rig), c.words);
-  EXPECT_EQ(rig.TakeLines(), c.lines);
-  EXPECT_EQ(rig.st.ErrorCount, 0) << rig.Errors();
+  EXPECT_EQ(rig.Take().code, c.lines);
+  EXPECT_EQ(rig.st.ErrorCount, 0) << rig.Err();
 }
 
 TEST(Loaders, PlainOperands) {
   const TextCase cases[] = {
-      {"byte", Word2("v"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  MOV __PARAM1,v"}, 2},
-      {"~byte", Word2("v", "~"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 3); },
-       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 3); }, {"  MOV W,/v", "  MOV __PARAM3,W"}, 2},
-      {"-byte", Word2("v", "-"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); },
+      {"byte", Word2("v"), [](StatementRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  MOV __PARAM1,v"}, 2},
+      {"~byte", Word2("v", "~"), [](StatementRig& r) { return Written(r.st, LoadByteVarToParam, 2, 3); },
+       [](StatementRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 3); }, {"  MOV W,/v", "  MOV __PARAM3,W"}, 2},
+      {"-byte", Word2("v", "-"), [](StatementRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); },
        {"  MOV W,/v", "  MOV __PARAM1,W", "  INC __PARAM1"}, 3},
-      {"__PARAM2 into itself", Word2("__PARAM2"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 2); },
-       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 2); }, {}, 0},
-      {"__PARAM2 into 1", Word2("__PARAM2"), [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  MOV __PARAM1,__PARAM2"}, 2},
-      {"~W", [](CodeRig& r) { r.SetWord(2, AddByteVarSymbol(r.st, "W", 0), "~"); },
-       [](CodeRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  NOT W", "  MOV __PARAM1,W"}, 2},
-      {"word", Word2("wv"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
+      {"__PARAM2 into itself", Word2("__PARAM2"), [](StatementRig& r) { return Written(r.st, LoadByteVarToParam, 2, 2); },
+       [](StatementRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 2); }, {}, 0},
+      {"__PARAM2 into 1", Word2("__PARAM2"), [](StatementRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  MOV __PARAM1,__PARAM2"}, 2},
+      {"~W", [](StatementRig& r) { r.SetWord(2, AddByteVarSymbol(r.st, "W", 0), "~"); },
+       [](StatementRig& r) { return Written(r.st, LoadByteVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadByteVarToParam, 2, 1); }, {"  NOT W", "  MOV __PARAM1,W"}, 2},
+      {"word", Word2("wv"), [](StatementRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
        {"  MOV __PARAM1,wv_LSB", "  MOV __PARAM2,wv_MSB"}, 4},
-      {"~word", Word2("wv", "~"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 3); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 3); },
+      {"~word", Word2("wv", "~"), [](StatementRig& r) { return Written(r.st, LoadWordVarToParams, 2, 3); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 3); },
        {"  MOV W,/wv_LSB", "  MOV __PARAM3,W", "  MOV W,/wv_MSB", "  MOV __PARAM4,W"}, 4},
-      {"-word", Word2("wv", "-"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
+      {"-word", Word2("wv", "-"), [](StatementRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
        {"  MOV W,/wv_LSB", "  MOV __PARAM1,W", "  MOV W,/wv_MSB", "  MOV __PARAM2,W", "  INC __PARAM1",
         "  ADDB __PARAM2,Z"},
        7},
-      {"__WPARAM12 in place", Word2("__WPARAM12"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); }, {}, 0},
+      {"__WPARAM12 in place", Word2("__WPARAM12"), [](StatementRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); }, {}, 0},
       // Its high byte is __PARAM2, which the destination's low byte is: it is copied first.
-      {"__WPARAM12 one register up", Word2("__WPARAM12"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 2); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 2); },
+      {"__WPARAM12 one register up", Word2("__WPARAM12"), [](StatementRig& r) { return Written(r.st, LoadWordVarToParams, 2, 2); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 2); },
        {"  MOV __PARAM3,__WPARAM12_MSB", "  MOV __PARAM2,__WPARAM12_LSB"}, 4},
-      {"__WPARAM23 one register down", Word2("__WPARAM23"), [](CodeRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
+      {"__WPARAM23 one register down", Word2("__WPARAM23"), [](StatementRig& r) { return Written(r.st, LoadWordVarToParams, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordVarToParams, 2, 1); },
        {"  MOV __PARAM1,__WPARAM23_LSB", "  MOV __PARAM2,__WPARAM23_MSB"}, 4},
-      {"bit", Word2("f"), [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); }, {"  CLR __PARAM1", "  ADDB __PARAM1,f"}, 3},
-      {"~bit", Word2("f", "~"), [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 2); },
-       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 2); }, {"  CLR __PARAM2", "  ADDB __PARAM2,/f"}, 3},
-      {"-bit", Word2("f", "-"), [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); }, {"  CLR __PARAM1", "  SUBB __PARAM1,f"}, 3},
+      {"bit", Word2("f"), [](StatementRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); }, {"  CLR __PARAM1", "  ADDB __PARAM1,f"}, 3},
+      {"~bit", Word2("f", "~"), [](StatementRig& r) { return Written(r.st, LoadBitVarToParam, 2, 2); },
+       [](StatementRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 2); }, {"  CLR __PARAM2", "  ADDB __PARAM2,/f"}, 3},
+      {"-bit", Word2("f", "-"), [](StatementRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); }, {"  CLR __PARAM1", "  SUBB __PARAM1,f"}, 3},
       // Clearing __PARAM1 first would lose the bit.
-      {"-__PARAM1.6 into __PARAM1", [](CodeRig& r) { r.SetWord(2, r.Bit("__PARAM1.6", "__PARAM1", 0x08, 6), "-"); },
-       [](CodeRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); },
+      {"-__PARAM1.6 into __PARAM1", [](StatementRig& r) { r.SetWord(2, r.Bit("__PARAM1.6", "__PARAM1", 0x08, 6), "-"); },
+       [](StatementRig& r) { return Written(r.st, LoadBitVarToParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadBitVarToParam, 2, 1); },
        {"  MOV W,#0", "  SNB __PARAM1.6", "  MOV W,#$FF", "  MOV __PARAM1,W"}, 4},
-      {"constant", Constant2("10", 10), [](CodeRig& r) { return Written(r.st, LoadConstantParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadConstantParam, 2, 1); }, {"  MOV __PARAM1,#10"}, 2},
-      {"~constant", Constant2("10", 10, "~"), [](CodeRig& r) { return Written(r.st, LoadConstantParam, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadConstantParam, 2, 1); }, {"  MOV __PARAM1,#10 ^ 255"}, 2},
-      {"-constant", Constant2("$0A", 10, "-"), [](CodeRig& r) { return Written(r.st, LoadConstantParam, 2, 5); },
-       [](CodeRig& r) { return Counted(r.st, LoadConstantParam, 2, 5); }, {"  MOV __PARAM5,#-$0A"}, 2},
-      {"word constant", Constant2("1000", 1000), [](CodeRig& r) { return Written(r.st, LoadWordConstantParams, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 1); },
+      {"constant", Constant2("10", 10), [](StatementRig& r) { return Written(r.st, LoadConstantParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadConstantParam, 2, 1); }, {"  MOV __PARAM1,#10"}, 2},
+      {"~constant", Constant2("10", 10, "~"), [](StatementRig& r) { return Written(r.st, LoadConstantParam, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadConstantParam, 2, 1); }, {"  MOV __PARAM1,#10 ^ 255"}, 2},
+      {"-constant", Constant2("$0A", 10, "-"), [](StatementRig& r) { return Written(r.st, LoadConstantParam, 2, 5); },
+       [](StatementRig& r) { return Counted(r.st, LoadConstantParam, 2, 5); }, {"  MOV __PARAM5,#-$0A"}, 2},
+      {"word constant", Constant2("1000", 1000), [](StatementRig& r) { return Written(r.st, LoadWordConstantParams, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 1); },
        {"  MOV __PARAM1,#1000 & 255", "  MOV __PARAM2,#1000 >> 8"}, 4},
-      {"~word constant", Constant2("1000", 1000, "~"), [](CodeRig& r) { return Written(r.st, LoadWordConstantParams, 2, 1); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 1); },
+      {"~word constant", Constant2("1000", 1000, "~"), [](StatementRig& r) { return Written(r.st, LoadWordConstantParams, 2, 1); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 1); },
        {"  MOV __PARAM1,#(1000 & 255) ^ 255", "  MOV __PARAM2,#(1000 >> 8) ^ 255"}, 4},
-      {"-word constant", Constant2("1000", 1000, "-"), [](CodeRig& r) { return Written(r.st, LoadWordConstantParams, 2, 3); },
-       [](CodeRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 3); },
+      {"-word constant", Constant2("1000", 1000, "-"), [](StatementRig& r) { return Written(r.st, LoadWordConstantParams, 2, 3); },
+       [](StatementRig& r) { return Counted(r.st, LoadWordConstantParams, 2, 3); },
        {"  MOV __PARAM3,#(-1000) & 255", "  MOV __PARAM4,#(-1000) >> 8"}, 4},
   };
   for (const TextCase& c : cases) Check(c);
@@ -124,14 +124,14 @@ TEST(Loaders, PlainOperands) {
 
 TEST(Loaders, Elements) {
   auto byteLoad = [](int n, bool before, bool after) {
-    return [=](CodeRig& r) { return Written(r.st, LoadElementByte, 2, n, before, after); };
+    return [=](StatementRig& r) { return Written(r.st, LoadElementByte, 2, n, before, after); };
   };
   auto byteSize = [](int n, bool before, bool after) {
-    return [=](CodeRig& r) { return Counted(r.st, LoadElementByte, 2, n, before, after); };
+    return [=](StatementRig& r) { return Counted(r.st, LoadElementByte, 2, n, before, after); };
   };
-  auto wordLoad = [](int n, bool after) { return [=](CodeRig& r) { return Written(r.st, LoadElementWord, 2, n, false, after); }; };
+  auto wordLoad = [](int n, bool after) { return [=](StatementRig& r) { return Written(r.st, LoadElementWord, 2, n, false, after); }; };
   auto wordSize = [](int n, bool after) {
-    return [=](CodeRig& r) { return Counted(r.st, LoadElementWord, 2, n, false, after); };
+    return [=](StatementRig& r) { return Counted(r.st, LoadElementWord, 2, n, false, after); };
   };
   const TextCase cases[] = {
       {"arr(idx), restore after", Element2("arr", "arr", true), byteLoad(1, false, true), byteSize(1, false, true),
@@ -183,13 +183,13 @@ TEST(Loaders, Elements) {
 
 TEST(Loaders, ElementsOnABigChipRestoreThroughFsr) {
   const TextCase c{"arr(idx) on the SX52",
-                   [](CodeRig& r) {
+                   [](StatementRig& r) {
                      Operand* a = r.Array("arr52", 0x24, 8);
                      Operand* i = r.Byte("i52", 0x12);
                      r.SetWord(2, r.Element(*a, "arr52", 0x24, i));
                    },
-                   [](CodeRig& r) { return Written(r.st, LoadElementByte, 2, 1, true, true); },
-                   [](CodeRig& r) { return Counted(r.st, LoadElementByte, 2, 1, true, true); },
+                   [](StatementRig& r) { return Written(r.st, LoadElementByte, 2, 1, true, true); },
+                   [](StatementRig& r) { return Counted(r.st, LoadElementByte, 2, 1, true, true); },
                    {"  MOV FSR,#$10", "  MOV W,#arr52", "  ADD W,i52", "  MOV FSR,W", "  MOV __PARAM1,IND",
                     "  MOV FSR,#$10"},
                    9};
@@ -197,17 +197,17 @@ TEST(Loaders, ElementsOnABigChipRestoreThroughFsr) {
 }
 
 TEST(Loaders, Stores) {
-  auto store = [](int n, bool after) { return [=](CodeRig& r) { return Written(r.st, StoreElement, 2, n, false, after); }; };
-  auto size = [](int n, bool after) { return [=](CodeRig& r) { return Counted(r.st, StoreElement, 2, n, false, after); }; };
+  auto store = [](int n, bool after) { return [=](StatementRig& r) { return Written(r.st, StoreElement, 2, n, false, after); }; };
+  auto size = [](int n, bool after) { return [=](StatementRig& r) { return Counted(r.st, StoreElement, 2, n, false, after); }; };
   const TextCase cases[] = {
       {"arr(3)", Element2("arr", "arr+3", false), store(2, false), size(2, false),
        {"  MOV FSR,#arr+3", "  MOV IND,__PARAM2"}, 4},
       {"arr(idx)", Element2("arr", "arr", true), store(1, true), size(1, true),
        {"  MOV W,#arr", "  ADD W,idx", "  MOV FSR,W", "  MOV IND,__PARAM1", "  BANK $00"}, 6},
-      {"a WCON as the address", [](CodeRig& r) { r.SetWord(2, r.Constant("SLOT", 0x75, true)); }, store(1, true),
+      {"a WCON as the address", [](StatementRig& r) { r.SetWord(2, r.Constant("SLOT", 0x75, true)); }, store(1, true),
        size(1, true), {"  MOV FSR,#SLOT", "  MOV IND,__PARAM1", "  BANK $00"}, 5},
       {"a local WCON as the address",
-       [](CodeRig& r) {
+       [](StatementRig& r) {
          Operand* c = AddLocalWordConstSymbol(r.st, "LSLOT", 2);
          r.SetWord(2, c);
        },
@@ -224,14 +224,14 @@ TEST(Loaders, Stores) {
 // that sizes a template before writing it reports each error once.
 TEST(Loaders, UnknownPrefixIsError6) {
   {
-    CodeRig rig(kSX28);
+    StatementRig rig(kSX28);
     SmallChipVariables(rig);
     rig.SetWord(2, Sym(rig, "v"), "+");
     EXPECT_EQ(Counted(rig.st, LoadByteVarToParam, 2, 1), 0);
     EXPECT_EQ(rig.st.ErrorCount, 0) << "counting reported";
     EXPECT_EQ(Written(rig.st, LoadByteVarToParam, 2, 1), 0);
     EXPECT_EQ(rig.st.ErrorCount, 1);
-    EXPECT_NE(rig.Errors().find("Error 6, Pass 1: INVALID UNARY OPERATOR \"v\""), std::string::npos) << rig.Errors();
+    EXPECT_NE(rig.Err().find("Error 6, Pass 1: INVALID UNARY OPERATOR \"v\""), std::string::npos) << rig.Err();
     using Loader = int (*)(CompilerState&, CodeSink&, int, int);
     for (Loader load : std::initializer_list<Loader>{LoadWordVarToParams, LoadBitVarToParam, LoadConstantParam,
                                                      LoadWordConstantParams}) {
@@ -239,20 +239,20 @@ TEST(Loaders, UnknownPrefixIsError6) {
       EXPECT_EQ(Written(rig.st, load, 2, 1), 0);
     }
     EXPECT_EQ(rig.st.ErrorCount, 5);
-    std::vector<std::string> src = rig.TakeLines();
+    std::vector<std::string> src = rig.Take().code;
     for (const std::string& l : src) EXPECT_EQ(l.rfind(" ERROR  6", 0), 0u) << l;
   }
   {
-    CodeRig rig(kSX28);
+    StatementRig rig(kSX28);
     SmallChipVariables(rig);
     Element2("arr", "arr", true, "?")(rig);
     EXPECT_EQ(Counted(rig.st, LoadElementByte, 2, 1, false, true), 4);
     EXPECT_EQ(rig.st.ErrorCount, 0) << "counting reported";
     EXPECT_EQ(Written(rig.st, LoadElementWord, 2, 1, false, true), 4);
     EXPECT_EQ(rig.st.ErrorCount, 1);
-    EXPECT_NE(rig.Errors().find("Error 6, Pass 1: INVALID UNARY OPERATOR\n"), std::string::npos) << rig.Errors();
+    EXPECT_NE(rig.Err().find("Error 6, Pass 1: INVALID UNARY OPERATOR\n"), std::string::npos) << rig.Err();
     Lines code;
-    for (const std::string& l : rig.TakeLines()) {
+    for (const std::string& l : rig.Take().code) {
       if (l.rfind(" ERROR", 0) != 0) code.push_back(l);
     }
     EXPECT_EQ(code, (Lines{"  MOV W,#arr", "  ADD W,idx", "  MOV FSR,W", "  BANK $00"}));
@@ -261,12 +261,12 @@ TEST(Loaders, UnknownPrefixIsError6) {
 
 // A line whose word has no operand loads nothing.
 TEST(Loaders, WordWithoutOperand) {
-  CodeRig rig(kSX28);
+  StatementRig rig(kSX28);
   rig.SetWord(2, nullptr);
   EXPECT_EQ(Written(rig.st, LoadByteVarToParam, 2, 1), 0);
   EXPECT_EQ(Written(rig.st, LoadElementWord, 2, 1, true, true), 0);
   EXPECT_EQ(Written(rig.st, StoreElement, 2, 1, true, true), 0);
-  EXPECT_TRUE(rig.TakeLines().empty());
+  EXPECT_TRUE(rig.Take().code.empty());
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 
 #include "core/operand_building.hpp"
 #include "core/symbols.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 TEST(OperandBuilding, IntegerNotations) {
   struct Case {
@@ -63,7 +63,7 @@ TEST(OperandBuilding, IntegerNotations) {
       {"\"", "\"", 0},
       {"\"\xff\"", "\"\xff\"", 255},
   };
-  LineHarness h;
+  StatementRig h;
   for (const Case& c : cases) {
     h.Prepare("PAUSE " + c.word);
     ASSERT_EQ(h.st.ParamCount, 2) << c.word;
@@ -103,7 +103,7 @@ TEST(OperandBuilding, FractionalConstants) {
       {"PAUSE #x", "PAUSE|#x", "x", 0u, true},
   };
   for (const Case& c : cases) {
-    LineHarness h;
+    StatementRig h;
     h.Prepare(c.line);
     EXPECT_EQ(h.Words(), c.words) << c.line;
     const Operand& op = h.Op(2);
@@ -141,7 +141,7 @@ TEST(OperandBuilding, FractionTextsAndTheirNearestSingle) {
 }
 
 TEST(OperandBuilding, AssemblerLinesKeepTheirFractionWords) {
-  LineHarness h;
+  StatementRig h;
   h.Prepare("\\ MOV W,#1");
   EXPECT_EQ(h.Words(), "\\|MOV|W|,|#1");
   EXPECT_EQ(&h.Op(5), h.Placeholder());
@@ -150,7 +150,7 @@ TEST(OperandBuilding, AssemblerLinesKeepTheirFractionWords) {
 }
 
 TEST(OperandBuilding, NamesFindTheirSymbolsAndOtherWordsThePlaceholder) {
-  LineHarness h;
+  StatementRig h;
   Operand* x = AddByteVarSymbol(h.st, "Count", 0x10);
   h.Prepare("PAUSE count, COUNT, other");
   EXPECT_EQ(&h.Op(2), x);
@@ -164,7 +164,7 @@ TEST(OperandBuilding, NamesFindTheirSymbolsAndOtherWordsThePlaceholder) {
 }
 
 TEST(Rewriting, UnaryPrefixes) {
-  LineHarness h;
+  StatementRig h;
   AddByteVarSymbol(h.st, "x", 0x10);
   AddByteVarSymbol(h.st, "y", 0x11);
   const std::pair<std::string, std::string> cases[] = {
@@ -198,7 +198,7 @@ TEST(Rewriting, UnaryPrefixes) {
 }
 
 TEST(Rewriting, ImpliedLetForVariablesAndConstants) {
-  LineHarness h;
+  StatementRig h;
   AddWordVarSymbol(h.st, "kWord", 0x10);
   AddByteVarSymbol(h.st, "kByte", 0x12);
   AddModeRegisterSymbol(h.st, "kMode", "!RA", "", "$0F");
@@ -239,7 +239,7 @@ TEST(Rewriting, ImpliedLetForVariablesAndConstants) {
 }
 
 TEST(Rewriting, ImpliedGosubForDeclaredRoutines) {
-  LineHarness h;
+  StatementRig h;
   SubEntry beep;
   beep.Name = "BEEP";
   h.st.SubTable.push_back(beep);
@@ -277,7 +277,7 @@ std::string WordsOf(int first, int count) {
 }
 
 TEST(Rewriting, A127WordLineLosesTheWordsPushedPastItsEnd) {
-  LineHarness h;
+  StatementRig h;
   AddByteVarSymbol(h.st, "x", 0x10);
   h.Prepare("x" + WordsOf(2, 126) + " ' kept");
   ASSERT_EQ(h.st.ParamCount, 127);
@@ -308,7 +308,7 @@ TEST(Rewriting, A127WordLineLosesTheWordsPushedPastItsEnd) {
 }
 
 TEST(Rewriting, LineOperandsAreReleasedAndSlotsReturnToThePlaceholder) {
-  LineHarness h;
+  StatementRig h;
   h.Line("FROB 1, 2");
   for (std::size_t i = 0; i <= 128; ++i) {
     EXPECT_EQ(h.st.Operands[i], h.Placeholder()) << i;

@@ -7,12 +7,12 @@
 #include "core/operand_building.hpp"
 #include "core/operand_folds.hpp"
 #include "core/symbols.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 // Symbols of the cases below, on an SX28 (a small device: bank-spread arrays exist).
 struct Folds : ::testing::Test {
@@ -27,7 +27,7 @@ struct Folds : ::testing::Test {
     AddArraySymbol(h.st, "big", 0x38, 20);
     AddLocalSymbol(h.st, "loc", 5, 4);
   }
-  LineHarness h;
+  StatementRig h;
   const Operand* idx = nullptr;
 };
 
@@ -45,7 +45,7 @@ struct Expect {
 };
 
 void Check(Folds& f, const Expect& e) {
-  LineHarness& h = f.h;
+  StatementRig& h = f.h;
   std::string before = h.Src();
   int errors = h.st.ErrorCount;
   h.Prepare(e.line);
@@ -219,7 +219,7 @@ TEST_F(Folds, Bits) {
 
 // W has no bits that an instruction could reach: "W.3" is refused and left unfolded.
 TEST(FoldsOfW, ABitOfWIsRefused) {
-  LineHarness h;
+  StatementRig h;
   h.st.Symbols.Device = DeviceKind::kSX28;
   AddByteVarSymbol(h.st, "W", 0);
   h.Prepare("PAUSE W.3");

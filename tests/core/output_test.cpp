@@ -4,13 +4,13 @@
 
 #include "core/output.hpp"
 #include "core/state.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
 // A state with captured outputs, in the normal console mode, on line 7 of /src/prog.bas.
-struct Outputs : testing::LineHarness {
+struct Outputs : testing::StatementRig {
   Outputs() {
     st.ConsoleMode = 0;
     st.CurrentSourceFile = "/src/prog.bas";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/codegen_rig.hpp"
+#include "support/statement_rig.hpp"
 #include "core/pin_direction.hpp"
 
 namespace vortel::testing {
@@ -64,12 +64,12 @@ TEST(PinDirection, TemplatesOnSmallAndBigChips) {
   for (const TemplateCase& c : cases) {
     for (bool big : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (big ? " SX52" : " SX28"));
-      CodeRig rig(big ? kSX52 : kSX28);
+      StatementRig rig(big ? kSX52 : kSX28);
       Operand pin;
       InitBitVar(pin, "RC.5", "RC", 7, 5);
       CodeSink writing = CodeSink::Writing(rig.st);
       int words = c.emit(rig.st, writing, pin);
-      EXPECT_EQ(rig.TakeLines(), big ? c.big : c.small);
+      EXPECT_EQ(rig.Take().code, big ? c.big : c.small);
       CodeSink counting = CodeSink::Counting();
       EXPECT_EQ(c.emit(rig.st, counting, pin), words);
       EXPECT_EQ(rig.TakeCode(), "") << "counting wrote lines";

@@ -9,13 +9,13 @@
 
 #include "core/state.hpp"
 #include "core/symbols.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
 // A state with captured outputs whose pending source line is "src".
-struct Table : testing::LineHarness {
+struct Table : testing::StatementRig {
   Table() { st.SourceLine = "src"; }
 };
 

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "core/symbols.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
-void Declare(LineHarness& h) {
+void Declare(StatementRig& h) {
   h.Lines({"DEVICE SX28", "i VAR WORD", "b VAR BYTE", "flag VAR BIT", "LIMIT CON 5"});
 }
 
@@ -24,7 +24,7 @@ TEST(ForNext, ARefusedForOpensNothingAndTakesNoLoopNumber) {
   };
   for (const char* line : refused) {
     SCOPED_TRACE(line);
-    LineHarness h;
+    StatementRig h;
     Declare(h);
     h.Line(line);
     EXPECT_EQ(h.st.ForDepth(), 0);
@@ -37,7 +37,7 @@ TEST(ForNext, ARefusedForOpensNothingAndTakesNoLoopNumber) {
 }
 
 TEST(ForNext, AnOpenLoopKeepsItsOperandsBeyondItsLine) {
-  LineHarness h;
+  StatementRig h;
   Declare(h);
   h.Line("FOR i = 10 TO -LIMIT STEP -300");
   ASSERT_EQ(h.st.ForDepth(), 1);
@@ -56,7 +56,7 @@ TEST(ForNext, AnOpenLoopKeepsItsOperandsBeyondItsLine) {
 }
 
 TEST(ForNext, NextOfAnOuterLoopRemovesItsRecordAndItsExitLabel) {
-  LineHarness h;
+  StatementRig h;
   Declare(h);
   h.Lines({"FOR i = 1 TO 3", "FOR b = 1 TO 2", "NEXT i"});
   ASSERT_EQ(h.st.ForDepth(), 1);
@@ -77,7 +77,7 @@ TEST(ForNext, NextOfAnOuterLoopRemovesItsRecordAndItsExitLabel) {
 }
 
 TEST(ForNext, LabelsStayWithinTheAssemblersLimitAndKeepTheLoopNumber) {
-  LineHarness h;
+  StatementRig h;
   h.Lines({"DEVICE SX28", "abcdefghijklmnopqrstuvwxyz1234 VAR BYTE"});
   h.st.Flow.ForLabelCounter = 99999;
   h.Line("FOR abcdefghijklmnopqrstuvwxyz1234 = 1 TO 10");
@@ -91,7 +91,7 @@ TEST(ForNext, LabelsStayWithinTheAssemblersLimitAndKeepTheLoopNumber) {
 // The exit-label stack holds 127 open loops; a FOR beyond them is refused rather than opened
 // without the label its EXIT and NEXT need.
 TEST(ForNext, AForBeyondTheExitStackIsRefused) {
-  LineHarness h;
+  StatementRig h;
   Declare(h);
   for (int k = 0; k < kMaxExitLabels; ++k) h.Line("FOR b = 1 TO 2");
   EXPECT_EQ(h.st.ErrorCount, 0);
@@ -106,7 +106,7 @@ TEST(ForNext, AForBeyondTheExitStackIsRefused) {
 
 // The loop's labels are reached by jumps: code after them is reachable again.
 TEST(ForNext, TheLoopLabelsMakeCodeReachable) {
-  LineHarness h;
+  StatementRig h;
   Declare(h);
   h.Line("GOTO Away");
   EXPECT_TRUE(h.st.Flow.Unreachable);

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "flow/exit_labels.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -37,13 +38,13 @@ class Jump : public ::testing::TestWithParam<JumpCase> {};
 
 TEST_P(Jump, WritesItsLines) {
   const JumpCase& c = GetParam();
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines(kDeclarations);
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
-  EXPECT_EQ(r.src, c.src);
+  EXPECT_EQ(r.code, c.src);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.taken, c.handled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -158,42 +159,42 @@ INSTANTIATE_TEST_SUITE_P(
                                              "  MOV __PARAM4,wv_MSB", "  MOV __PARAM5,b", "  RETP"}, {10}}));
 
 TEST(Jump, GosubMarksTheRoutineUsed) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"Fixed SUB 1", "Other SUB", "Never SUB"});
   d.Line("Fixed 3");
-  EXPECT_EQ(d.h.st.SubTable[0].Used, 1);
-  EXPECT_EQ(d.h.st.SubTable[1].Used, 0);
+  EXPECT_EQ(d.st.SubTable[0].Used, 1);
+  EXPECT_EQ(d.st.SubTable[1].Used, 0);
   // A call with a wrong count marks it too.
   EXPECT_EQ(d.Line("GOSUB Other, 1, 2, 3, 4, 5").errors, std::vector<int>{10});
-  EXPECT_EQ(d.h.st.SubTable[1].Used, 1);
-  EXPECT_EQ(d.h.st.SubTable[2].Used, 0);
+  EXPECT_EQ(d.st.SubTable[1].Used, 1);
+  EXPECT_EQ(d.st.SubTable[2].Used, 0);
 }
 
 TEST(Jump, ReturnReleasesTheSameBytesEachTime) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"STACK 8", "Beep SUB", "SUB Beep", "a VAR WORD"});
-  EXPECT_EQ(d.Line("RETURN").src, (Lines{"  SUB __STACKPTR,#2", "  RETP"}));
-  EXPECT_EQ(d.Line("RETURN").src, (Lines{"  SUB __STACKPTR,#2", "  RETP"}));
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 2);
-  EXPECT_TRUE(d.h.st.Body.ReturnSeen);
-  EXPECT_EQ(d.Line("ENDSUB").src, (Lines{"  SUB __STACKPTR,#2", "  RETP", ""}));
+  EXPECT_EQ(d.Line("RETURN").code, (Lines{"  SUB __STACKPTR,#2", "  RETP"}));
+  EXPECT_EQ(d.Line("RETURN").code, (Lines{"  SUB __STACKPTR,#2", "  RETP"}));
+  EXPECT_EQ(d.st.Body.LocalBytes, 2);
+  EXPECT_TRUE(d.st.Body.ReturnSeen);
+  EXPECT_EQ(d.Line("ENDSUB").code, (Lines{"  SUB __STACKPTR,#2", "  RETP", ""}));
 }
 
 TEST(Jump, ExitJumpsToTheInnermostLoopAndMarksIt) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   LineResult outside = d.Line("EXIT");
   EXPECT_EQ(outside.errors, std::vector<int>{28});
-  EXPECT_TRUE(outside.src.empty());
-  EXPECT_TRUE(outside.handled);
+  EXPECT_TRUE(outside.code.empty());
+  EXPECT_TRUE(outside.taken);
 
-  PushExitLabel(d.h.st, "__NEXT_i_1");
-  PushExitLabel(d.h.st, "@__LOOP_2");
-  EXPECT_EQ(d.Line("EXIT").src, Lines{"  JMP @__LOOP_2"});
-  EXPECT_TRUE(ExitLabelUsed(d.h.st));
-  PopExitLabel(d.h.st);
-  EXPECT_FALSE(ExitLabelUsed(d.h.st));
-  EXPECT_EQ(d.Line("exit now").src, Lines{"  JMP @__NEXT_i_1"});
-  EXPECT_TRUE(ExitLabelUsed(d.h.st));
+  PushExitLabel(d.st, "__NEXT_i_1");
+  PushExitLabel(d.st, "@__LOOP_2");
+  EXPECT_EQ(d.Line("EXIT").code, Lines{"  JMP @__LOOP_2"});
+  EXPECT_TRUE(ExitLabelUsed(d.st));
+  PopExitLabel(d.st);
+  EXPECT_FALSE(ExitLabelUsed(d.st));
+  EXPECT_EQ(d.Line("exit now").code, Lines{"  JMP @__NEXT_i_1"});
+  EXPECT_TRUE(ExitLabelUsed(d.st));
 }
 
 }  // namespace

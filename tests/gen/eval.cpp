@@ -1325,6 +1325,93 @@ std::string RenderWordAssign(const Stmt& s) {
 
 // Each family's evaluators and renderers, after its own marker:
 // --- bit destinations
+
+namespace {
+
+// The truth (0 or 1) of a bit destination's source: a bit with its "~"; a constant by its 16
+// bits ("~" inverts, "-" is always true); a byte, word or element by its value with its prefix.
+std::optional<int> BitTruth(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  const bool bit = o.bit >= 0 || (s != nullptr && (s->kind == Sym::K::Bit ||
+                                                   (s->kind == Sym::K::Local && s->local_bytes == 0)));
+  if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
+    bool ok = false;
+    const long c = ConstValue(e, o, ok);
+    if (o.prefix == '-') return 1;
+    const bool t = c % 65536 != 0;
+    return (o.prefix == '~') != t ? 1 : 0;
+  }
+  if (!bit && s != nullptr && s->kind == Sym::K::Word && !o.indexed) {
+    const auto& b = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    long v = b[static_cast<std::size_t>(s->off)] | b[static_cast<std::size_t>(s->off + 1)] << 8;
+    if (o.prefix == '~') v = ~v;
+    if (o.prefix == '-') v = -v;
+    return (v & 0xFFFF) != 0 ? 1 : 0;
+  }
+  auto v = ReadByte(e, text);
+  if (!v) return std::nullopt;
+  return *v != 0 ? 1 : 0;
+}
+
+void WriteBit(Env& e, const std::string& dst, int v) {
+  Operand o = Parse(dst);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr) { e.undefined("not a bit destination: " + dst); return; }
+  int off = s->off;
+  int bit = o.bit;
+  if (s->kind == Sym::K::Bit && o.bit < 0) {
+    bit = s->bit;
+  } else if (s->kind == Sym::K::Array && o.indexed && o.bit >= 0) {
+    auto i = ElementIndex(e, o, s->size);
+    if (!i) return;
+    off += *i;
+  } else if (s->kind != Sym::K::Byte || o.bit < 0) {
+    e.undefined("not a bit destination: " + dst);
+    return;
+  }
+  int& byte = e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(off)];
+  byte = (byte & ~(1 << bit)) | ((v & 1) << bit);
+}
+
+}  // namespace
+
+void EvalBitAssign(Env& e, const Stmt& s) {
+  const std::string& form = s.words[0];
+  int v = 0;
+  if (form == "F") {
+    Call(e, s.words[3], std::vector<std::string>(s.words.begin() + 4, s.words.end()));
+    if (!e.defined) return;
+    if (!e.params[0]) { e.undefined("function gave no result"); return; }
+    v = *e.params[0] != 0 ? 1 : 0;
+  } else if (form == "O") {
+    auto a = BitTruth(e, s.words[3]);
+    auto b = BitTruth(e, s.words[5]);
+    if (!a || !b) return;
+    const std::string op = Upper(s.words[4]);
+    if (op == "AND" || op == "&") v = *a & *b;
+    else if (op == "OR" || op == "|") v = *a | *b;
+    else v = *a ^ *b;
+  } else {
+    auto a = BitTruth(e, s.words[3]);
+    if (!a) return;
+    v = *a;
+  }
+  // Every form may load through W and the work registers.
+  e.clobber();
+  // A bit of a local is copied into a global bit and cleared again.
+  WriteBit(e, s.words[2].empty() ? s.words[1] : s.words[2], v);
+}
+
+std::string RenderBitAssign(const Stmt& s) {
+  std::string t = "  " + s.words[1] + " =";
+  for (std::size_t i = 3; i < s.words.size(); ++i) {
+    t += (s.words[0] == "F" && i > 4 ? ", " : " ") + s.words[i];
+  }
+  if (!s.words[2].empty()) t += "\n  " + s.words[2] + " = " + s.words[1] + "\n  " + s.words[1] + " = 0";
+  return t;
+}
+
 // --- one-byte element destinations
 // --- words held in arrays
 // The array's first two bytes stand as a word of their own for the statement: every name() of
@@ -1353,8 +1440,71 @@ void EvalArrayWordAssign(Env& e, const Stmt& s) {
   e.globals.erase(pair);
 }
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before (a pin's level, or ""), the statement, the variable it writes ("" for
+// none), "B" or "W", and the value it writes there.
+void EvalPulses(Env& e, const Stmt& s) {
+  e.clobber();
+  if (s.words[2].empty()) return;
+  const int v = std::stoi(s.words[4]);
+  if (s.words[3] == "W") {
+    WriteWord(e, s.words[2], v);
+  } else {
+    WriteByte(e, s.words[2], v);
+  }
+}
+
+std::string RenderPulses(const Stmt& s) {
+  std::string t;
+  if (!s.words[0].empty()) t += "  " + s.words[0] + "\n";
+  return t + "  " + s.words[1];
+}
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// With nothing on their lines: SHIFTIN reads the level latched on its data pin in every bit,
+// the 1-Wire reads the 0 their own pull low latched; the others change no variable. All leave
+// their counters in the work registers.
+void EvalBuses(Env& e, const Stmt& s) {
+  e.clobber();
+  const std::string& kw = s.words[0];
+  auto store = [&](const std::string& dst, long v) {
+    const Sym* sym = e.find(dst);
+    if (sym != nullptr && sym->kind == Sym::K::Word) {
+      WriteWord(e, dst, v & 0xFFFF);
+    } else {
+      WriteByte(e, dst, static_cast<int>(v & 0xFF));
+    }
+  };
+  if (kw == "SHIFTIN") {
+    const int bits = s.words[5].empty() ? 8 : std::stoi(s.words[5]);
+    store(s.words[4], s.words[7] == "HIGH" ? (1L << bits) - 1 : 0);
+  } else if ((kw == "OWRESET" && s.words.size() > 2) || kw == "OWRDBYTE") {
+    store(s.words[2], 0);
+  } else if (kw == "OWRDBIT") {
+    const Sym* t = e.find(s.words[2]);
+    if (t == nullptr || t->kind != Sym::K::Bit) { e.undefined("OWRDBIT without a bit"); return; }
+    e.objs[static_cast<std::size_t>(t->obj)].bytes[static_cast<std::size_t>(t->off)] &= ~(1 << t->bit);
+  }
+}
+
+std::string RenderBuses(const Stmt& s) {
+  const std::string& kw = s.words[0];
+  if (kw == "I2CSPEED") return "  I2CSPEED " + s.words[1];
+  if (kw == "SHIFTOUT" || kw == "SHIFTIN") {
+    std::string t;
+    if (kw == "SHIFTIN") t = "  " + s.words[7] + " " + s.words[1] + "\n";
+    t += "  " + kw + " " + s.words[1] + ", " + s.words[2] + ", " + s.words[3] + ", " + s.words[4];
+    if (!s.words[5].empty()) t += " \\ " + s.words[5];
+    if (!s.words[6].empty()) t += ", " + s.words[6];
+    return t;
+  }
+  if (kw == "I2CSTART" || kw == "I2CSTOP") {
+    // SCL is the bit above SDA.
+    std::string scl = s.words[1];
+    scl.back() = static_cast<char>(scl.back() + 1);
+    return "  HIGH " + scl + "\n  " + kw + " " + s.words[1];
+  }
+  return "  " + kw + " " + JoinArgs(s.words, 1);
+}
 
 }  // namespace detail
 }  // namespace vgen

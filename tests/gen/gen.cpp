@@ -1052,6 +1052,151 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
 
 // Each family's producers, after its own marker:
 // --- bit destinations
+
+// A bit operand: a bit variable, a bit of a byte, of an element (its index set by a copy in
+// `setup`) or, in a routine, of a local.
+std::string BitOperand(GenCtx& g, std::vector<Stmt>& setup) {
+  const std::string n = "." + std::to_string(g.rng.below(8));
+  for (;;) {
+    switch (g.rng.below(5)) {
+      case 0: case 1:
+        if (!g.bits.empty()) return g.rng.pick(g.bits);
+        break;
+      case 2:
+        if (!g.byte_srcs.empty()) return g.rng.pick(g.byte_srcs) + n;
+        break;
+      case 3:
+        if (!g.arrays.empty()) return ElementSource(g, g.rng.pick(g.arrays), setup) + n;
+        break;
+      default:
+        if (g.in_routine && !g.locals.empty() && g.rng.chance(50)) {
+          const std::string l = g.rng.pick(g.locals);
+          for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+            if (d.name == l && d.kind == Decl::Kind::LocalBit) return l;
+            if (d.name == l && d.kind == Decl::Kind::LocalByte) return l + n;
+          }
+        }
+        if (g.in_routine && !g.local_arrays.empty()) return ElementSource(g, g.rng.pick(g.local_arrays), setup) + n;
+        break;
+    }
+  }
+}
+
+// Whether the index variables that two setups set are apart (an index set twice could leave
+// one element out of its array).
+bool SetupsApart(const GenCtx& g, const std::vector<Stmt>& a, const std::vector<Stmt>& b) {
+  for (const Stmt& x : a) {
+    for (const Stmt& y : b) {
+      if (CanonicalName(g, x.words[0]) == CanonicalName(g, y.words[0])) return false;
+    }
+  }
+  return true;
+}
+
+// x = a, x = a op b or x = F args for a bit destination: a global bit, a bit of a byte or of an
+// element, or a bit of a local (then copied into a global bit and cleared again).
+bool ProduceBitAssign(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> globals;
+  for (const std::string& t : g.bits) {
+    if (std::find(g.locals.begin(), g.locals.end(), t) == g.locals.end()) globals.push_back(t);
+  }
+  const std::vector<std::string> bytes = InPlaceBytes(g);
+  std::vector<Stmt> setup;
+  std::string x;
+  std::string keep;
+  const std::string n = "." + std::to_string(g.rng.below(8));
+  switch (g.rng.below(4)) {
+    case 0:
+      if (!globals.empty()) x = g.rng.pick(globals);
+      break;
+    case 1:
+      if (!bytes.empty()) x = g.rng.pick(bytes) + n;
+      break;
+    case 2:
+      if (!g.arrays.empty()) x = ElementSource(g, g.rng.pick(g.arrays), setup) + n;
+      break;
+    default:
+      if (g.in_routine && !globals.empty()) {
+        for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+          if (d.kind == Decl::Kind::LocalBit) x = d.name;
+          if (d.kind == Decl::Kind::LocalByte) x = d.name + n;
+          if (d.kind == Decl::Kind::LocalArray) x = d.name + "(" + std::to_string(g.rng.below(d.size)) + ")" + n;
+          if (!x.empty() && g.rng.chance(50)) break;
+        }
+        if (!x.empty()) keep = g.rng.pick(globals);
+      }
+      break;
+  }
+  if (x.empty()) return false;
+  const int form = g.rng.below(10);
+  Stmt s{kBitAssign, {"C", x, keep}};
+  if (form < 4) {
+    // The operators take bits only; a "~" on the second.
+    std::vector<Stmt> sa, sb;
+    std::string a = BitOperand(g, sa);
+    std::string b;
+    for (int tries = 0;; ++tries) {
+      sb.clear();
+      b = BitOperand(g, sb);
+      if (SetupsApart(g, sa, sb) && SetupsApart(g, setup, sb)) break;
+      if (tries == 5) return false;
+    }
+    if (!SetupsApart(g, setup, sa)) return false;
+    if (g.rng.chance(30)) b = "~" + b;
+    static const char* const kOps[] = {"AND", "OR", "XOR", "&", "|", "^"};
+    s.words[0] = "O";
+    s.words.insert(s.words.end(), {a, kOps[g.rng.below(6)], b});
+    setup.insert(setup.end(), sa.begin(), sa.end());
+    setup.insert(setup.end(), sb.begin(), sb.end());
+  } else if (form == 4 && (g.routine_index < 0 || g.nested_calls)) {
+    // The routine may change the variable that holds x's index, which is read after the call.
+    if (!setup.empty()) return false;
+    std::vector<int> funcs;
+    for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) {
+      if (g.p.routines[static_cast<std::size_t>(i)].kind == Routine::Kind::Func) funcs.push_back(i);
+    }
+    if (funcs.empty()) return false;
+    const Routine& r = g.p.routines[static_cast<std::size_t>(g.rng.pick(funcs))];
+    std::vector<Stmt> pre;
+    std::vector<std::string> args = Arguments(g, r, pre);
+    s.words[0] = "F";
+    s.words.push_back(r.name);
+    s.words.insert(s.words.end(), args.begin(), args.end());
+    // The arguments are set up last: they may pass W and work registers set just before.
+    out.insert(out.end(), setup.begin(), setup.end());
+    out.insert(out.end(), pre.begin(), pre.end());
+    out.push_back(s);
+    return true;
+  } else {
+    std::vector<Stmt> sa;
+    std::string a;
+    bool wantW = false;
+    switch (g.rng.below(4)) {
+      case 0: a = (g.rng.chance(30) ? "~" : "") + BitOperand(g, sa); break;
+      case 1: a = ConstantSource(g); break;
+      case 2: wantW = g.rng.chance(25); a = wantW ? BytePrefix(g.rng) + "W" : ByteSource(g, sa); break;
+      default: a = ByteSource(g, sa); break;
+    }
+    // A "-" before a bit is refused; before a constant, a byte, a word or an element it keeps
+    // the truth of the value.
+    Operand o = Parse(a);
+    bool isBit = o.bit >= 0 || std::find(g.bits.begin(), g.bits.end(), o.base) != g.bits.end();
+    if (g.in_routine) {
+      for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+        isBit = isBit || (d.name == o.base && d.kind == Decl::Kind::LocalBit);
+      }
+    }
+    if (o.prefix == '-' && isBit) a.erase(0, 1);
+    if (!SetupsApart(g, setup, sa)) return false;
+    setup.insert(setup.end(), sa.begin(), sa.end());
+    if (wantW) setup.push_back(Stmt{kCopy, {"W", WSource(g)}});
+    s.words.push_back(a);
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  out.push_back(s);
+  return true;
+}
+
 // --- one-byte element destinations
 // --- words held in arrays
 // An assignment to an array's first two bytes (name()), drawn as a word assignment whose
@@ -1082,8 +1227,155 @@ bool ProduceArrayWordAssign(GenCtx& g, std::vector<Stmt>& out) {
   return made;
 }
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// A pin is given a level (HIGH or LOW) on the line before, then measured as an input with no
+// stimulus: it reads its own latch, so PULSIN, COUNT and RCTIME see no pulse, no change and a
+// state that ends at once or counts round to 0, and ANALOGIN reads the level on every pass.
+// Durations stay short (PULSIN and RCTIME units of the resolution 1, PWM and COUNT of 0 to 2 ms).
+bool ProducePulses(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0) return false;
+  const std::string ports = Ports(g.p);
+  auto pickPin = [&]() { return PinName(g, ports[static_cast<std::size_t>(g.rng.below(static_cast<int>(ports.size())))]); };
+  const std::string pin = pickPin();
+  const int level = g.rng.below(2);
+  const std::string setup = std::string(level != 0 ? "HIGH " : "LOW ") + pin;
+  const std::vector<std::string> bytes = InPlaceBytes(g);
+  const bool word = !g.words.empty() && g.rng.chance(40);
+  if (!word && bytes.empty()) return false;
+  const std::string dst = word ? g.rng.pick(g.words) : g.rng.pick(bytes);
+  const std::string size = word ? "W" : "B";
+  auto byteSource = [&]() { return bytes.empty() || g.rng.chance(50) ? std::to_string(g.rng.below(256)) : g.rng.pick(bytes); };
+  switch (g.rng.below(6)) {
+    case 0:
+      if (word) return false;
+      out.push_back(Stmt{kPulses, {setup, "PULSIN " + pin + ", " + std::to_string(g.rng.below(2)) + ", " + dst +
+                                              (g.rng.chance(30) ? ", 1" : ""), dst, size, "0"}});
+      return true;
+    case 1: {
+      std::string count = g.rng.chance(50) ? std::to_string(g.rng.pick(std::vector<int>{0, 1, 2, 20, 255})) : byteSource();
+      out.push_back(Stmt{kPulses, {"", "PULSOUT " + pin + ", " + count, "", "", ""}});
+      return true;
+    }
+    case 2:
+      out.push_back(Stmt{kPulses, {"", "PWM " + pin + ", " + byteSource() + ", " + std::to_string(g.rng.range(1, 2)), "", "", ""}});
+      return true;
+    case 3:
+      out.push_back(Stmt{kPulses, {setup, "COUNT " + pin + ", " + std::to_string(g.rng.below(3)) + ", " + dst, dst, size, "0"}});
+      return true;
+    case 4: {
+      // A word counts 65536 passes in the state: only a state the pin is not in.
+      const int state = word ? 1 - level : g.rng.below(2);
+      out.push_back(Stmt{kPulses, {setup, "RCTIME " + pin + ", " + std::to_string(state) + ", " + dst, dst, size, "0"}});
+      return true;
+    }
+    default: {
+      std::string outPin = pickPin();
+      while (outPin == pin) outPin = pickPin();
+      const std::string samples = g.rng.chance(50) ? "" : ", " + std::to_string(g.rng.below(3));
+      out.push_back(Stmt{kPulses, {setup, "ANALOGIN " + pin + ", " + outPin + ", " + dst + samples, dst, size,
+                                   level != 0 ? "255" : "0"}});
+      return true;
+    }
+  }
+}
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// The bus statements with nothing attached to their pins, on RA.0 to RA.2 and RB.0 to RB.3,
+// which every chip has. An input with nothing on it reads its own latch, so a statement that
+// reads a line reads what was last latched there: SHIFTIN follows a HIGH or LOW of its data pin
+// (one statement of two lines, so that shrinking keeps them together); the 1-Wire reads follow
+// their own pull low and read 0; I2CSTART and I2CSTOP follow a HIGH of SCL, which they release
+// and wait for. I2CSEND and I2CRECV drive SCL low before they release it, and with no slave to
+// pull it up they would wait forever: they run against scripted slaves in tests/sim. Only the
+// main body draws these statements (their waits are long).
+namespace {
+
+std::vector<std::string> BusBytes(const GenCtx& g) {
+  std::vector<std::string> out;
+  for (const std::string& b : g.byte_dsts) {
+    if (Upper(b) != "W") out.push_back(b);
+  }
+  return out;
+}
+
+std::string BusValue(GenCtx& g, bool wide) {
+  std::vector<std::string> bytes = BusBytes(g);
+  switch (g.rng.below(4)) {
+    case 0:
+      if (!bytes.empty()) return g.rng.pick(bytes);
+      break;
+    case 1:
+      if (wide && !g.words.empty()) return g.rng.pick(g.words);
+      break;
+    case 2:
+      if (!g.consts.empty()) return g.rng.pick(g.consts);
+      break;
+    default:
+      break;
+  }
+  return std::to_string(g.rng.pick(std::vector<int>{0, 1, 127, 128, 255, 256, 0xC5, 32767, 32768, 65535}));
+}
+
+}  // namespace
+
+bool ProduceBuses(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.routine_index >= 0) return false;
+  static const std::vector<std::string> kOwPins = {"RA.2", "RB.0", "RB.3"};
+  const std::vector<std::string> bytes = BusBytes(g);
+  const std::string bits = g.rng.chance(50) ? "" : std::to_string(g.rng.range(1, 16));
+  const std::string speed = g.rng.chance(70) ? "" : std::to_string(g.rng.range(1, 3));
+  switch (g.rng.below(7)) {
+    case 0:
+      out.push_back(Stmt{kBuses, {"SHIFTOUT", "RA.0", g.rng.chance(50) ? "RA.1" : "RB.2",
+                                  g.rng.chance(50) ? "MSBFIRST" : "LSBFIRST", BusValue(g, true), bits, speed}});
+      return true;
+    case 1: {
+      static const std::vector<std::string> kModes = {"MSBPRE", "LSBPRE", "MSBPOST", "LSBPOST"};
+      std::vector<std::string> dsts = bytes;
+      dsts.insert(dsts.end(), g.words.begin(), g.words.end());
+      if (dsts.empty()) return false;
+      out.push_back(Stmt{kBuses, {"SHIFTIN", g.rng.chance(50) ? "RB.1" : "RA.0", g.rng.chance(50) ? "RA.1" : "RB.2",
+                                  g.rng.pick(kModes), g.rng.pick(dsts), bits, speed, g.rng.chance(50) ? "HIGH" : "LOW"}});
+      return true;
+    }
+    case 2: {
+      std::vector<std::string> dsts = bytes;
+      dsts.insert(dsts.end(), g.words.begin(), g.words.end());
+      if (dsts.empty() || g.rng.chance(30)) {
+        out.push_back(Stmt{kBuses, {"OWRESET", g.rng.pick(kOwPins)}});
+      } else {
+        out.push_back(Stmt{kBuses, {"OWRESET", g.rng.pick(kOwPins), g.rng.pick(dsts)}});
+      }
+      return true;
+    }
+    case 3: {
+      std::vector<std::string> dsts = bytes;
+      dsts.insert(dsts.end(), g.words.begin(), g.words.end());
+      if (!g.bits.empty() && (dsts.empty() || g.rng.chance(50))) {
+        out.push_back(Stmt{kBuses, {"OWRDBIT", g.rng.pick(kOwPins), g.rng.pick(g.bits)}});
+        return true;
+      }
+      if (dsts.empty()) return false;
+      out.push_back(Stmt{kBuses, {"OWRDBYTE", g.rng.pick(kOwPins), g.rng.pick(dsts)}});
+      return true;
+    }
+    case 4:
+      if (g.rng.chance(50)) {
+        out.push_back(Stmt{kBuses, {"OWWRBYTE", g.rng.pick(kOwPins), BusValue(g, true)}});
+      } else {
+        std::string bit = g.rng.chance(50) ? "1" : "0";
+        if (!g.bits.empty() && g.rng.chance(60)) bit = g.rng.pick(g.bits);
+        out.push_back(Stmt{kBuses, {"OWWRBIT", g.rng.pick(kOwPins), bit}});
+      }
+      return true;
+    case 5:
+      out.push_back(Stmt{kBuses, {g.rng.chance(50) ? "I2CSTART" : "I2CSTOP", g.rng.chance(50) ? "RA.0" : "RB.2"}});
+      return true;
+    default:
+      out.push_back(Stmt{kBuses, {"I2CSPEED", g.rng.pick(std::vector<std::string>{"1", "2", "4", "0 . 5"})}});
+      return true;
+  }
+}
+
 
 // The statement table. The order of the rows is the `kind` of their statements; producers with
 // weight 0 are drawn by name elsewhere. A new statement is a new row (see README.md).
@@ -1117,17 +1409,17 @@ const std::vector<StatementRow>& Rows() {
       {"byte unary", 5, ProduceByteUnary, EvalByteUnary, RenderByteUnary},
       {"inc dec", 6, ProduceStep, EvalStep, RenderStep},
       // bit destinations
-      {"bit assign", 0, nullptr, nullptr, nullptr},
+      {"bit assign", 10, ProduceBitAssign, EvalBitAssign, RenderBitAssign},
       // one-byte element destinations
       {"element assign", 0, nullptr, nullptr, nullptr},
       // words held in arrays
       {"array word assign", 8, ProduceArrayWordAssign, EvalArrayWordAssign, RenderWordAssign},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
-      {"pulses", 0, nullptr, nullptr, nullptr},
+      {"pulses", 3, ProducePulses, EvalPulses, RenderPulses},
       // SEROUT, SERIN, FREQOUT, SOUND
       {"serial and tones", 0, nullptr, nullptr, nullptr},
       // SHIFTOUT, SHIFTIN, I2C, 1-Wire
-      {"buses", 0, nullptr, nullptr, nullptr},
+      {"buses", 3, ProduceBuses, EvalBuses, RenderBuses},
       // rows added after these go here
   };
   return rows;

@@ -185,13 +185,28 @@ void EvalBranch(Env& e, const Stmt& s);
 std::string RenderBranch(const Stmt& s);
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
+// words: the form ("C" x = a, "O" x = a op b, "F" x = F args), x, the global bit that receives
+// x's value when x is a bit of a local ("" otherwise: x is then reset to 0, since the evaluator
+// keeps no locals), then a; a, op, b; or F and its arguments.
+void EvalBitAssign(Env& e, const Stmt& s);
+std::string RenderBitAssign(const Stmt& s);
+// A call of a routine (its arguments, body and RETURN values); defined with the evaluator.
+void Call(Env& e, const std::string& name, const std::vector<std::string>& args);
 // --- one-byte element destinations
 // --- words held in arrays
 // An assignment to an array's first two bytes, as a word assignment (the words of EvalWordAssign).
 void EvalArrayWordAssign(Env& e, const Stmt& s);
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
+// words: the line before, the statement, the variable written, "B" or "W", the value written.
+void EvalPulses(Env& e, const Stmt& s);
+std::string RenderPulses(const Stmt& s);
 // --- SEROUT, SERIN, FREQOUT, SOUND
 // --- SHIFTOUT, SHIFTIN, I2C, 1-Wire
+// words: the keyword and its operands; SHIFTOUT and SHIFTIN carry their bit count and speed
+// ("" when absent), SHIFTIN then the level its data pin is latched at on the line before.
+bool ProduceBuses(GenCtx& g, std::vector<Stmt>& out);
+void EvalBuses(Env& e, const Stmt& s);
+std::string RenderBuses(const Stmt& s);
 
 // A CON expression, left to right, with the values of the names it uses.
 std::optional<long> EvalExpression(const std::string& text,

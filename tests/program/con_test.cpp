@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "core/symbols.hpp"
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -35,14 +36,14 @@ class ConForm : public ::testing::TestWithParam<ConCase> {};
 
 TEST_P(ConForm, StoresTheValueAndWritesTheLine) {
   const ConCase& c = GetParam();
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   if (c.inBody) d.OpenBody();
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
-  EXPECT_EQ(r.src, c.src);
+  EXPECT_EQ(r.code, c.src);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.handled, c.handled);
-  const std::string name = d.h.st.ParamText[1];
+  EXPECT_EQ(r.taken, c.handled);
+  const std::string name = d.st.ParamText[1];
   Operand* op = d.Find(name);
   if (!c.kind) {
     EXPECT_EQ(op, nullptr) << name;
@@ -117,41 +118,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A local constant hides a global one of the same name until the body's symbols are dropped.
 TEST(ConScope, ALocalConstantShadowsAGlobalUntilTheBodyEnds) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Line("limit CON 5");
-  SaveSymbolCount(d.h.st);
+  SaveSymbolCount(d.st);
   d.OpenBody();
   LineResult local = d.Line("limit CON 9");
   EXPECT_TRUE(local.errors.empty());
   EXPECT_EQ(d.Find("LIMIT")->value, 9);
   // Only integer constants may shadow: a fractional one of that name is a duplicate.
   EXPECT_EQ(d.Line("limit CON #1.0").errors, std::vector<int>{2});
-  d.h.st.Body.InSub = false;
-  DropLocalSymbols(d.h.st);
+  d.st.Body.InSub = false;
+  DropLocalSymbols(d.st);
   EXPECT_EQ(d.Find("limit")->value, 5);
   EXPECT_EQ(d.Find("limit")->local, 0);
 }
 
 TEST(ConText, LaterLinesSeeTheTextInPlaceOfTheName) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Line("ledpin CON \"RB.3\"");
   LineResult r = d.Line("led VAR ledpin");
-  EXPECT_EQ(r.src, Lines{"led              EQU  RB.3"});
+  EXPECT_EQ(r.code, Lines{"led              EQU  RB.3"});
   ASSERT_NE(d.Find("led"), nullptr);
   EXPECT_EQ(d.Find("led")->kind, kBitVar);
   EXPECT_EQ(d.Find("ledpin"), nullptr);
 }
 
 TEST(ConText, TheHundredAndFirstTextIsRefused) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   for (int i = 0; i < 100; ++i) {
     ASSERT_TRUE(d.Line("t" + std::to_string(i) + " CON \"text\"").errors.empty()) << i;
   }
   LineResult r = d.Line("t100 CON \"text\"");
   EXPECT_EQ(r.errors, std::vector<int>{32});
-  EXPECT_FALSE(r.handled);
-  EXPECT_TRUE(r.src.empty());
-  EXPECT_EQ(d.h.st.TextSubstitutions.size(), 100u);
+  EXPECT_FALSE(r.taken);
+  EXPECT_TRUE(r.code.empty());
+  EXPECT_EQ(d.st.TextSubstitutions.size(), 100u);
 }
 
 }  // namespace

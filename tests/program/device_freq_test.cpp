@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/name_tables.hpp"
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -28,24 +29,24 @@ class DeviceChip : public ::testing::TestWithParam<ChipCase> {};
 
 TEST_P(DeviceChip, ChoosesTheProfileByTheExactName) {
   const ChipCase& c = GetParam();
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   LineResult r = d.Line(c.line);
-  EXPECT_EQ(r.handled, c.handled);
-  ASSERT_GE(r.src.size(), 2u);
+  EXPECT_EQ(r.taken, c.handled);
+  ASSERT_GE(r.code.size(), 2u);
   // The listing directives always close the DEVICE lines.
-  EXPECT_EQ(r.src[r.src.size() - 2], "LIST Q=53");
-  EXPECT_EQ(r.src[r.src.size() - 1], "LIST Q=65");
+  EXPECT_EQ(r.code[r.code.size() - 2], "LIST Q=53");
+  EXPECT_EQ(r.code[r.code.size() - 1], "LIST Q=65");
   if (!c.handled) {
-    EXPECT_EQ(r.src, (Lines{"LIST Q=53", "LIST Q=65"}));
+    EXPECT_EQ(r.code, (Lines{"LIST Q=53", "LIST Q=65"}));
     EXPECT_EQ(r.errors, std::vector<int>{16});
-    EXPECT_EQ(d.h.st.Symbols.SymbolCount(), 0);
-    EXPECT_TRUE(d.h.st.DefineTable.empty());
+    EXPECT_EQ(d.st.Symbols.SymbolCount(), 0);
+    EXPECT_TRUE(d.st.DefineTable.empty());
     return;
   }
   EXPECT_TRUE(r.errors.empty());
-  EXPECT_EQ(static_cast<int>(d.h.st.Symbols.Device), c.kind);
-  EXPECT_TRUE(IsDefined(d.h.st, c.defined));
-  EXPECT_EQ(d.h.st.DefineTable.size(), 1u);
+  EXPECT_EQ(static_cast<int>(d.st.Symbols.Device), c.kind);
+  EXPECT_TRUE(IsDefined(d.st, c.defined));
+  EXPECT_EQ(d.st.DefineTable.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceChip,
@@ -72,10 +73,10 @@ class DeviceOscillator : public ::testing::TestWithParam<OscillatorCase> {};
 
 TEST_P(DeviceOscillator, SetsTheClockOfTheLastInternalOscillatorNamed) {
   const OscillatorCase& c = GetParam();
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   d.Line(c.line);
-  EXPECT_EQ(d.h.st.ClockFreq, c.clock);
-  EXPECT_EQ(d.h.st.InternalOscUsed, c.internal);
+  EXPECT_EQ(d.st.ClockFreq, c.clock);
+  EXPECT_EQ(d.st.InternalOscUsed, c.internal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DeviceOscillator,
@@ -105,15 +106,15 @@ class Freq : public ::testing::TestWithParam<FreqCase> {};
 
 TEST_P(Freq, SetsTheTimingFrequencyAndWritesTheDirective) {
   const FreqCase& c = GetParam();
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
-  EXPECT_EQ(d.h.st.Freq, c.freq);
-  EXPECT_EQ(d.h.st.ClockFreq, c.clock);
-  EXPECT_EQ(d.h.st.FreqSet, c.freqSet);
-  EXPECT_EQ(r.src, c.src);
+  EXPECT_EQ(d.st.Freq, c.freq);
+  EXPECT_EQ(d.st.ClockFreq, c.clock);
+  EXPECT_EQ(d.st.FreqSet, c.freqSet);
+  EXPECT_EQ(r.code, c.src);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.taken, c.handled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"FREQ 20000000", "__FREQMHZ        EQU  20"}, {2, 29}}));
 
 TEST(FreqConstant, DefinesFreqMhzWithTheTruncatedQuotient) {
-  DeclarationHarness d("DEVICE SX28");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX28");
   d.Line("FREQ 3_999_999");
   Operand* mhz = d.Find("__FREQMHZ");
   ASSERT_NE(mhz, nullptr);
@@ -163,10 +164,10 @@ TEST(FreqConstant, DefinesFreqMhzWithTheTruncatedQuotient) {
 }
 
 TEST(FreqDirective, CarriesTheSourceLineAndTheMhzLineIsWrittenUnpadded) {
-  DeclarationHarness d("");
-  d.h.st.NoSourceComments = false;
-  d.h.Line("FREQ 4_000_000 ' crystal");
-  EXPECT_EQ(d.h.Src(), "FREQ 4000000                     ;FREQ 4_000_000 ' crystal\n__FREQMHZ        EQU  4\n\n");
+  StatementRig d(Listing::kCodeOnly, "");
+  d.st.NoSourceComments = false;
+  d.Line("FREQ 4_000_000 ' crystal");
+  EXPECT_EQ(d.Src(), "FREQ 4000000                     ;FREQ 4_000_000 ' crystal\n__FREQMHZ        EQU  4\n\n");
 }
 
 }  // namespace

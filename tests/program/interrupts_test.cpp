@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "core/text.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -32,7 +33,7 @@ void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.clock << " | " <
 class InterruptTrigger : public ::testing::TestWithParam<TriggerCase> {};
 
 // A harness after the lines of `setup`, separated by newlines.
-void SetUpLines(DeclarationHarness& d, const std::string& setup) {
+void SetUpLines(StatementRig& d, const std::string& setup) {
   std::size_t begin = 0;
   while (begin < setup.size()) {
     std::size_t end = setup.find('\n', begin);
@@ -44,23 +45,23 @@ void SetUpLines(DeclarationHarness& d, const std::string& setup) {
 
 TEST_P(InterruptTrigger, ChoosesCountAndOption) {
   const TriggerCase& c = GetParam();
-  DeclarationHarness d("");
+  StatementRig d(Listing::kCodeOnly, "");
   SetUpLines(d, c.clock);
-  const std::size_t errStart = d.h.Err().size();
+  const std::size_t errStart = d.Err().size();
   LineResult r = d.Line(c.line);
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(d.h.st.IntCount, c.count);
-  EXPECT_EQ(d.h.st.IntOption, c.option);
-  ASSERT_FALSE(r.src.empty());
-  EXPECT_EQ(r.src[0], "ORG $000");
+  EXPECT_EQ(d.st.IntCount, c.count);
+  EXPECT_EQ(d.st.IntOption, c.option);
+  ASSERT_FALSE(r.code.empty());
+  EXPECT_EQ(r.code[0], "ORG $000");
   const bool defined = c.option != 0;
   EXPECT_EQ(d.Find("__INTOPTION") != nullptr, defined);
   if (defined) {
-    EXPECT_EQ(r.src[1], "__INTOPTION      EQU  " + HexText(c.option));
+    EXPECT_EQ(r.code[1], "__INTOPTION      EQU  " + HexText(c.option));
     EXPECT_EQ(d.Find("__INTOPTION")->OperandValue(), c.option);
   }
-  const std::string err = d.h.Err().substr(errStart);
+  const std::string err = d.Err().substr(errStart);
   if (*c.warning != 0) {
     EXPECT_EQ(r.warnings, std::vector<int>{2});
     EXPECT_NE(err.find(std::string("INTERRUPT RATE WILL BE  \"") + c.warning + "\""), std::string::npos) << err;
@@ -110,22 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Where an error names a word: the rate's own word, also after an option.
 TEST(InterruptTrigger, RateErrorsNameTheRateWord) {
   for (const char* line : {"INTERRUPT NOPRESERVE 0", "INTERRUPT NOCODE 9000000"}) {
-    DeclarationHarness d("DEVICE SX28, OSC4MHZ");
+    StatementRig d(Listing::kCodeOnly, "DEVICE SX28, OSC4MHZ");
     d.Line(line);
     const std::string word = std::string(line).substr(std::string(line).rfind(' ') + 1);
-    EXPECT_NE(d.h.Err().find("INVALID PARAMETER \"" + word + "\""), std::string::npos) << d.h.Err();
+    EXPECT_NE(d.Err().find("INVALID PARAMETER \"" + word + "\""), std::string::npos) << d.Err();
   }
 }
 
 TEST(InterruptTrigger, ResetsTheStateOfAnEarlierInterrupt) {
-  DeclarationHarness d("DEVICE SX28, OSC4MHZ");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX28, OSC4MHZ");
   d.Line("INTERRUPT NOPRESERVE 1000");
-  EXPECT_TRUE(d.h.st.NoIntSave);
+  EXPECT_TRUE(d.st.NoIntSave);
   d.Line("INTERRUPT EXT_FALL");
-  EXPECT_TRUE(d.h.st.InterruptSeen);
-  EXPECT_FALSE(d.h.st.NoIntSave);
-  EXPECT_EQ(d.h.st.IntCount, 0);
-  EXPECT_EQ(d.h.st.IntOption, 0xBF);
+  EXPECT_TRUE(d.st.InterruptSeen);
+  EXPECT_FALSE(d.st.NoIntSave);
+  EXPECT_EQ(d.st.IntCount, 0);
+  EXPECT_EQ(d.st.IntOption, 0xBF);
 }
 
 // --- The register save --------------------------------------------------------------------
@@ -171,8 +172,8 @@ class InterruptEntry : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(InterruptEntry, WritesSaveAndBank) {
   const EntryCase& c = GetParam();
-  DeclarationHarness d(c.device);
-  EXPECT_EQ(d.Line(c.line).src, c.lines);
+  StatementRig d(Listing::kCodeOnly, c.device);
+  EXPECT_EQ(d.Line(c.line).code, c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,17 +203,17 @@ class ReturnInt : public ::testing::TestWithParam<ReturnCase> {};
 
 TEST_P(ReturnInt, RestoresAndReturns) {
   const ReturnCase& c = GetParam();
-  DeclarationHarness d(c.device);
+  StatementRig d(Listing::kCodeOnly, c.device);
   d.Lines({"count VAR BYTE", "total VAR WORD", "table VAR BYTE(4)", c.interrupt});
   LineResult r = d.Line(c.line);
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.errors, c.errors);
   const bool small = std::string(c.device).find("SX52") == std::string::npos;
   const bool restore = std::string(c.interrupt).find("NO") == std::string::npos;
   Lines expected = restore ? (small ? kSmallRestore : kBigRestore) : Lines{};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-  EXPECT_EQ(r.src, expected);
-  EXPECT_TRUE(d.h.st.Body.ReturnSeen);
+  EXPECT_EQ(r.code, expected);
+  EXPECT_TRUE(d.st.Body.ReturnSeen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,41 +250,41 @@ INSTANTIATE_TEST_SUITE_P(
 // --- SUB INTERRUPT ------------------------------------------------------------------------
 
 TEST(InterruptSub, OpensTheHandlerAsABodyThatEndSubCloses) {
-  DeclarationHarness d("DEVICE SX28, OSC4MHZ");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX28, OSC4MHZ");
   d.Lines({"STACK 4"});
   LineResult open = d.Line("SUB INTERRUPT NOPRESERVE 1000");
-  EXPECT_TRUE(open.handled);
-  EXPECT_EQ(open.src, (Lines{"ORG $000", "__INTOPTION      EQU  $83", "  BANK $00"}));
-  EXPECT_TRUE(d.h.st.Body.InSub);
-  EXPECT_TRUE(d.h.st.Body.InInterruptSub);
-  EXPECT_TRUE(d.h.st.NoIntSave);
-  EXPECT_EQ(d.h.st.IntCount, 250);
+  EXPECT_TRUE(open.taken);
+  EXPECT_EQ(open.code, (Lines{"ORG $000", "__INTOPTION      EQU  $83", "  BANK $00"}));
+  EXPECT_TRUE(d.st.Body.InSub);
+  EXPECT_TRUE(d.st.Body.InInterruptSub);
+  EXPECT_TRUE(d.st.NoIntSave);
+  EXPECT_EQ(d.st.IntCount, 250);
   // A local of the handler is released before the return.
   d.Line("temp VAR BYTE");
   EXPECT_NE(d.Find("temp"), nullptr);
   EXPECT_EQ(d.Line("SUB INTERRUPT").errors, std::vector<int>{35});
   LineResult end = d.Line("ENDSUB");
-  EXPECT_EQ(end.src, (Lines{"  DEC __STACKPTR", "  MOV W,#6", "  RETIW", "  DEC __STACKPTR", "  RETP", ""}));
-  EXPECT_FALSE(d.h.st.Body.InSub);
-  EXPECT_FALSE(d.h.st.Body.InInterruptSub);
+  EXPECT_EQ(end.code, (Lines{"  DEC __STACKPTR", "  MOV W,#6", "  RETIW", "  DEC __STACKPTR", "  RETP", ""}));
+  EXPECT_FALSE(d.st.Body.InSub);
+  EXPECT_FALSE(d.st.Body.InInterruptSub);
   EXPECT_EQ(d.Find("temp"), nullptr);
 }
 
 TEST(InterruptSub, EndSubAfterReturnIntWritesOnlyTheBodyEnd) {
-  DeclarationHarness d("DEVICE SX52, OSC4MHZ");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52, OSC4MHZ");
   d.Line("SUB INTERRUPT EXT_RISE");
-  EXPECT_EQ(d.Line("RETURNINT").src, Join({kBigRestore, {"  RETI"}}));
-  EXPECT_EQ(d.Line("ENDSUB").src, (Lines{"  RETP", ""}));
+  EXPECT_EQ(d.Line("RETURNINT").code, Join({kBigRestore, {"  RETI"}}));
+  EXPECT_EQ(d.Line("ENDSUB").code, (Lines{"  RETP", ""}));
 }
 
 TEST(InterruptSub, NotInsideAnotherBody) {
-  DeclarationHarness d("DEVICE SX28, OSC4MHZ");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX28, OSC4MHZ");
   d.Lines({"Work SUB", "SUB Work"});
   LineResult r = d.Line("SUB INTERRUPT 1000");
   EXPECT_EQ(r.errors, std::vector<int>{35});
-  EXPECT_TRUE(r.src.empty());
-  EXPECT_FALSE(d.h.st.InterruptSeen);
-  EXPECT_FALSE(d.h.st.Body.InInterruptSub);
+  EXPECT_TRUE(r.code.empty());
+  EXPECT_FALSE(d.st.InterruptSeen);
+  EXPECT_FALSE(d.st.Body.InInterruptSub);
 }
 
 }  // namespace

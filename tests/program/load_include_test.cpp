@@ -4,12 +4,12 @@
 #include <string>
 
 #include "core/platform.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "support/run_vortel.hpp"
 
 namespace {
 
-using vortel::testing::LineHarness;
+using vortel::testing::StatementRig;
 using vortel::testing::TempDir;
 using vortel::testing::WriteFile;
 
@@ -26,7 +26,7 @@ class LoadInclude : public ::testing::Test {
     return n;
   }
   TempDir dir;
-  LineHarness h;
+  StatementRig h;
 };
 
 TEST_F(LoadInclude, LoadRestoresTheCallersFileAndLine) {

@@ -10,13 +10,13 @@
 
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "support/run_vortel.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 enum { kTris, kPlp, kLvl, kSt, kWken, kWked };
 enum { kRA, kRB, kRC, kRD, kRE };
@@ -70,7 +70,7 @@ class PinTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  LineHarness h;
+  StatementRig h;
 };
 
 std::string Padded(const std::string& text, const std::string& source) {

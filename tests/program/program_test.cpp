@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -45,14 +46,14 @@ class ProgramStartup : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramStartup, WritesTheStartUpCode) {
   const ProgramCase& c = GetParam();
-  DeclarationHarness d(c.device);
+  StatementRig d(Listing::kCodeOnly, c.device);
   d.Line("FREQ 4_000_000");
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
-  EXPECT_EQ(r.src, c.src);
+  EXPECT_EQ(r.code, c.src);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_TRUE(r.handled);
-  EXPECT_TRUE(d.h.st.ProgramSeen);
+  EXPECT_TRUE(r.taken);
+  EXPECT_TRUE(d.st.ProgramSeen);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,19 +126,19 @@ class ProgramTaskKernel : public ::testing::TestWithParam<KernelCase> {};
 
 TEST_P(ProgramTaskKernel, StartsTheKernelAndEveryTaskSlotStopped) {
   const KernelCase& c = GetParam();
-  DeclarationHarness d(c.device);
+  StatementRig d(Listing::kCodeOnly, c.device);
   d.Line("FREQ 4_000_000");
-  d.h.st.Tasks.TasksDeclared = true;
-  d.h.st.Tasks.TaskInterval = c.interval;
-  d.h.st.Tasks.TaskSlots = c.slots;
-  d.h.st.IntOption = 0x83;
+  d.st.Tasks.TasksDeclared = true;
+  d.st.Tasks.TaskInterval = c.interval;
+  d.st.Tasks.TaskSlots = c.slots;
+  d.st.IntOption = 0x83;
   const bool big = std::string(c.device) == "DEVICE SX52";
   Lines kernel{big ? "  MOV FSR,#__TASKKERNEL" : "  BANK __TASKKERNEL", "  CLR __kMisr_Timer"};
   kernel.insert(kernel.end(), c.counts.begin(), c.counts.end());
   Lines slots{"  CLR __kFlags", "  CLR __kTaskPending", "  MOV FSR,#__TASKSSTATUS", "  MOV W,#$40", "  MOV IND,W"};
   for (int i = 1; i < c.slots; ++i) slots.insert(slots.end(), {"  INC FSR", "  MOV IND,W"});
   LineResult r = d.Line("PROGRAM Start NOSETUP");
-  EXPECT_EQ(r.src, Join({kEntry, kernel, slots, {"  MOV !OPTION,#__INTOPTION"},
+  EXPECT_EQ(r.code, Join({kEntry, kernel, slots, {"  MOV !OPTION,#__INTOPTION"},
                          Tail(big ? "  MOV FSR,#$10" : "  CLR FSR")}));
 }
 
@@ -165,13 +166,13 @@ class ProgramErrors : public ::testing::TestWithParam<ProgramErrorCase> {};
 
 TEST_P(ProgramErrors, AreReportedAndProgramCountsAsSeen) {
   const ProgramErrorCase& c = GetParam();
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(!r.src.empty(), c.emits);
-  EXPECT_EQ(r.handled, c.emits);
-  EXPECT_TRUE(d.h.st.ProgramSeen);
+  EXPECT_EQ(!r.code.empty(), c.emits);
+  EXPECT_EQ(r.taken, c.emits);
+  EXPECT_TRUE(d.st.ProgramSeen);
 }
 
 INSTANTIATE_TEST_SUITE_P(

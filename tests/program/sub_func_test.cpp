@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/name_tables.hpp"
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -34,13 +35,13 @@ class RoutineDeclaration : public ::testing::TestWithParam<DeclarationCase> {};
 
 TEST_P(RoutineDeclaration, FillsItsEntryAndWritesTheJumpTableEntry) {
   const DeclarationCase& c = GetParam();
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   LineResult r = d.Line(c.line);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_TRUE(r.handled);
-  EXPECT_EQ(r.src, (Lines{"__Beep:", "  JMP @Beep"}));
-  ASSERT_EQ(d.h.st.SubTable.size(), 1u);
-  const SubEntry& e = d.h.st.SubTable[0];
+  EXPECT_TRUE(r.taken);
+  EXPECT_EQ(r.code, (Lines{"__Beep:", "  JMP @Beep"}));
+  ASSERT_EQ(d.st.SubTable.size(), 1u);
+  const SubEntry& e = d.st.SubTable[0];
   EXPECT_EQ(e.Name, "BEEP");
   EXPECT_EQ(e.IsFunc, c.isFunc);
   EXPECT_EQ(e.ResultBytes, c.resultBytes);
@@ -90,20 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
         DeclarationCase{"Beep FUNC 2, many, lots, WORD", {4, 4}, 1, 2, 0, 4, 2, {}}));
 
 TEST(RoutineDeclaration, DuplicateNameIsRefusedWhateverItsCase) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Line("Beep SUB 1");
   for (const char* line : {"BEEP SUB 2", "beep FUNC 1"}) {
     LineResult r = d.Line(line);
     EXPECT_EQ(r.errors, std::vector<int>{2}) << line;
-    EXPECT_TRUE(r.src.empty()) << line;
-    EXPECT_FALSE(r.handled) << line;
+    EXPECT_TRUE(r.code.empty()) << line;
+    EXPECT_FALSE(r.taken) << line;
   }
-  ASSERT_EQ(d.h.st.SubTable.size(), 1u);
-  EXPECT_EQ(d.h.st.SubTable[0].MinArgs, 1);
+  ASSERT_EQ(d.st.SubTable.size(), 1u);
+  EXPECT_EQ(d.st.SubTable[0].MinArgs, 1);
 }
 
 TEST(RoutineDeclaration, TableHoldsAtMost126Routines) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   for (int i = 1; i <= kMaxSubs; ++i) {
     LineResult r = d.Line("R" + std::to_string(i) + (i % 2 ? " SUB" : " FUNC 1"));
     ASSERT_TRUE(r.errors.empty()) << i;
@@ -111,51 +112,51 @@ TEST(RoutineDeclaration, TableHoldsAtMost126Routines) {
   for (const char* line : {"Extra SUB", "Extra FUNC 2"}) {
     LineResult r = d.Line(line);
     EXPECT_EQ(r.errors, std::vector<int>{25}) << line;
-    EXPECT_TRUE(r.src.empty()) << line;
-    EXPECT_FALSE(r.handled) << line;
+    EXPECT_TRUE(r.code.empty()) << line;
+    EXPECT_FALSE(r.taken) << line;
   }
-  EXPECT_EQ(static_cast<int>(d.h.st.SubTable.size()), kMaxSubs);
+  EXPECT_EQ(static_cast<int>(d.st.SubTable.size()), kMaxSubs);
 }
 
 TEST(RoutineDeclaration, NamesAreStoredUpperCasedAndCutTo32) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   const std::string longName(40, 'q');
   d.Line(longName + " SUB");
-  ASSERT_EQ(d.h.st.SubTable.size(), 1u);
-  EXPECT_EQ(d.h.st.SubTable[0].Name, std::string(32, 'Q'));
-  EXPECT_EQ(FindSub(d.h.st, longName), 0);
-  EXPECT_EQ(FindSub(d.h.st, std::string(32, 'q')), 1);
+  ASSERT_EQ(d.st.SubTable.size(), 1u);
+  EXPECT_EQ(d.st.SubTable[0].Name, std::string(32, 'Q'));
+  EXPECT_EQ(FindSub(d.st, longName), 0);
+  EXPECT_EQ(FindSub(d.st, std::string(32, 'q')), 1);
 }
 
 TEST(RoutineDeclaration, NameGivenToUsesBeforeIsUsedAtOnce) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Line("'{$USES Later}");
   d.Line("Later SUB");
   d.Line("Other FUNC 1");
-  ASSERT_EQ(d.h.st.SubTable.size(), 2u);
-  EXPECT_EQ(d.h.st.SubTable[0].Used, 1);
-  EXPECT_EQ(d.h.st.SubTable[1].Used, 0);
+  ASSERT_EQ(d.st.SubTable.size(), 2u);
+  EXPECT_EQ(d.st.SubTable[0].Used, 1);
+  EXPECT_EQ(d.st.SubTable[1].Used, 0);
 }
 
 // --- bodies --------------------------------------------------------------------------------
 
 TEST(RoutineBody, SubBodyOpensAScopeThatEndSubCloses) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"STACK 4", "x VAR BYTE", "Beep SUB"});
   LineResult start = d.Line("SUB Beep");
-  EXPECT_EQ(start.src, Lines{"Beep:"});
-  EXPECT_TRUE(start.handled);
-  EXPECT_TRUE(d.h.st.Body.InSub);
-  EXPECT_FALSE(d.h.st.Body.InFunc);
+  EXPECT_EQ(start.code, Lines{"Beep:"});
+  EXPECT_TRUE(start.taken);
+  EXPECT_TRUE(d.st.Body.InSub);
+  EXPECT_FALSE(d.st.Body.InFunc);
   d.Lines({"loc VAR BYTE", "x CON 7"});  // a local constant shadows the global byte
   ASSERT_NE(d.Find("loc"), nullptr);
   EXPECT_EQ(d.Find("loc")->OperandIsLocal(), 1);
   EXPECT_EQ(OperandKind(*d.Find("x")), kConstant);
   LineResult end = d.Line("ENDSUB");
-  EXPECT_EQ(end.src, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
+  EXPECT_EQ(end.code, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
   EXPECT_TRUE(end.errors.empty());
-  EXPECT_FALSE(d.h.st.Body.InSub);
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 0);
+  EXPECT_FALSE(d.st.Body.InSub);
+  EXPECT_EQ(d.st.Body.LocalBytes, 0);
   EXPECT_EQ(d.Find("loc"), nullptr);
   ASSERT_NE(d.Find("x"), nullptr);
   EXPECT_EQ(OperandKind(*d.Find("x")), kByteVar);
@@ -170,10 +171,10 @@ struct ReleaseCase {
 class BodyRelease : public ::testing::TestWithParam<ReleaseCase> {};
 
 TEST_P(BodyRelease, EndSubGivesBackTheStackBytes) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"STACK 8", "Beep SUB", "SUB Beep"});
   d.Lines(GetParam().locals);
-  EXPECT_EQ(d.Line("ENDSUB").src, GetParam().end);
+  EXPECT_EQ(d.Line("ENDSUB").code, GetParam().end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,40 +185,40 @@ INSTANTIATE_TEST_SUITE_P(
                       ReleaseCase{{"f VAR BIT", "g VAR BIT"}, {"  DEC __STACKPTR", "  RETP", ""}}));
 
 TEST(RoutineBody, FuncBodyEndsWithOrWithoutItsOwnReturn) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"STACK 4", "Calc FUNC 2, 0, 0, WORD", "FUNC Calc", "t VAR BYTE", "t2 VAR BYTE"});
-  EXPECT_TRUE(d.h.st.Body.InFunc);
-  EXPECT_EQ(d.h.st.Body.FuncTypeByte, 2);
+  EXPECT_TRUE(d.st.Body.InFunc);
+  EXPECT_EQ(d.st.Body.FuncTypeByte, 2);
   d.Line("RETURN 1");
   // The RETURN ended the body: nothing more is needed.
   LineResult end = d.Line("ENDFUNC");
-  EXPECT_EQ(end.src, Lines{""});
+  EXPECT_EQ(end.code, Lines{""});
   EXPECT_TRUE(end.warnings.empty());
 
   // No RETURN at all: warning 3, and the function returns by itself.
   d.Lines({"Empty FUNC 1", "FUNC Empty", "t VAR BYTE"});
   LineResult bare = d.Line("ENDFUNC");
   EXPECT_EQ(bare.warnings, std::vector<int>{3});
-  EXPECT_EQ(bare.src, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
-  EXPECT_EQ(d.h.st.Body.FuncTypeByte, 0);
+  EXPECT_EQ(bare.code, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
+  EXPECT_EQ(d.st.Body.FuncTypeByte, 0);
 }
 
 // A RETURN followed by a label (the end of an IF block, a jump target) leaves the end
 // reachable: ENDFUNC then returns too, without a warning since a value was returned elsewhere.
 TEST(RoutineBody, EndFuncReturnsWhenCodeFollowsTheLastReturn) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"STACK 4", "Calc FUNC 1", "FUNC Calc", "t VAR BYTE", "RETURN t"});
   d.Line("Skip:");
   LineResult end = d.Line("ENDFUNC");
-  EXPECT_EQ(end.src, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
+  EXPECT_EQ(end.code, (Lines{"  DEC __STACKPTR", "  RETP", ""}));
   EXPECT_TRUE(end.warnings.empty());
 }
 
 TEST(RoutineBody, FuncTypeStaysForALaterSubBody) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"Calc FUNC 2, 0, 0, WORD", "Beep SUB", "FUNC Calc", "ENDFUNC", "SUB Beep"});
-  EXPECT_EQ(d.h.st.Body.FuncTypeByte, 2);
-  EXPECT_EQ(d.Line("RETURN 5").src, (Lines{"  MOV __PARAM1,#5", "  CLR __PARAM2", "  RETP"}));
+  EXPECT_EQ(d.st.Body.FuncTypeByte, 2);
+  EXPECT_EQ(d.Line("RETURN 5").code, (Lines{"  MOV __PARAM1,#5", "  CLR __PARAM2", "  RETP"}));
 }
 
 struct BodyErrorCase {
@@ -234,13 +235,13 @@ class BodyErrors : public ::testing::TestWithParam<BodyErrorCase> {};
 
 TEST_P(BodyErrors, AreReported) {
   const BodyErrorCase& c = GetParam();
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"Beep SUB", "Calc FUNC 1"});
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.src, c.src);
-  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.code, c.src);
+  EXPECT_EQ(r.taken, c.handled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,13 +277,13 @@ class StackDeclaration : public ::testing::TestWithParam<StackCase> {};
 
 TEST_P(StackDeclaration, TakesItsRamAndDefinesThePointer) {
   const StackCase& c = GetParam();
-  DeclarationHarness d(c.device);
+  StatementRig d(Listing::kCodeOnly, c.device);
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.src, c.src);
-  EXPECT_EQ(d.h.st.Body.StackDeclared, c.declared);
-  EXPECT_EQ(d.h.st.Body.StackSize, c.size);
+  EXPECT_EQ(r.code, c.src);
+  EXPECT_EQ(d.st.Body.StackDeclared, c.declared);
+  EXPECT_EQ(d.st.Body.StackSize, c.size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,21 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"DEVICE SX28", {"STACK 4"}, "STACK 4", {2}, {}, true, 4}));
 
 TEST(StackDeclaration, NoRoomLeavesTheStackUndeclared) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   for (int i = 0; i < 10; ++i) d.Line("a" + std::to_string(i) + " VAR BYTE(16)");
   LineResult r = d.Line("STACK 16");
   EXPECT_EQ(r.errors, std::vector<int>{3});
-  EXPECT_TRUE(r.handled);
-  EXPECT_TRUE(r.src.empty());
-  EXPECT_FALSE(d.h.st.Body.StackDeclared);
+  EXPECT_TRUE(r.taken);
+  EXPECT_TRUE(r.code.empty());
+  EXPECT_FALSE(d.st.Body.StackDeclared);
   EXPECT_EQ(d.Find("__STACK"), nullptr);
 }
 
 TEST(StackDeclaration, ARefusedSizeTakesNoRam) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Line("STACK 1");
-  EXPECT_EQ(d.Line("x VAR BYTE").src, Lines{"x                EQU  $0D"});
-  EXPECT_EQ(d.Line("a VAR BYTE(4)").src, Lines{"a                EQU  $30"});
+  EXPECT_EQ(d.Line("x VAR BYTE").code, Lines{"x                EQU  $0D"});
+  EXPECT_EQ(d.Line("a VAR BYTE(4)").code, Lines{"a                EQU  $30"});
 }
 
 }  // namespace

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "program/tasks.hpp"
 #include "core/text.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using Lines = std::vector<std::string>;
 
@@ -37,14 +38,14 @@ class TaskDeclaration : public ::testing::TestWithParam<DeclarationCase> {};
 // The entry is made and written first; its two values are only checked.
 TEST_P(TaskDeclaration, WritesTheJumpTableEntry) {
   const DeclarationCase& c = GetParam();
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Line("x VAR BYTE");
   LineResult r = d.Line(c.line);
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.src, (Lines{"__Blink:", "  JMP @Blink"}));
-  ASSERT_EQ(d.h.st.TaskTable.size(), 1u);
-  EXPECT_EQ(d.h.st.TaskTable[0].Name, "BLINK");
+  EXPECT_EQ(r.code, (Lines{"__Blink:", "  JMP @Blink"}));
+  ASSERT_EQ(d.st.TaskTable.size(), 1u);
+  EXPECT_EQ(d.st.TaskTable[0].Name, "BLINK");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TaskDeclaration,
@@ -57,74 +58,74 @@ INSTANTIATE_TEST_SUITE_P(Forms, TaskDeclaration,
                                            DeclarationCase{"Blink TASK 3, 4, 5", {9}}));
 
 TEST(TaskDeclaration, TakesTheUsedFlagFromUses) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Line("'{$USES Later}");
   d.Lines({"Early TASK", "Later TASK"});
-  ASSERT_EQ(d.h.st.TaskTable.size(), 2u);
-  EXPECT_EQ(d.h.st.TaskTable[0].Used, 0);
-  EXPECT_EQ(d.h.st.TaskTable[1].Used, 1);
+  ASSERT_EQ(d.st.TaskTable.size(), 2u);
+  EXPECT_EQ(d.st.TaskTable[0].Used, 0);
+  EXPECT_EQ(d.st.TaskTable[1].Used, 1);
 }
 
 TEST(TaskDeclaration, RefusesADuplicateName) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Line("Blink TASK");
   LineResult r = d.Line("blink TASK");
-  EXPECT_FALSE(r.handled);
+  EXPECT_FALSE(r.taken);
   EXPECT_EQ(r.errors, std::vector<int>{2});
-  EXPECT_TRUE(r.src.empty());
-  EXPECT_EQ(d.h.st.TaskTable.size(), 1u);
+  EXPECT_TRUE(r.code.empty());
+  EXPECT_EQ(d.st.TaskTable.size(), 1u);
 }
 
 // A 30th task is not stored and the line is an unknown command.
 TEST(TaskDeclaration, StoresTwentyNineTasks) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   for (int i = 1; i <= 29; ++i) EXPECT_TRUE(d.Line("T" + std::to_string(i) + " TASK").errors.empty());
   LineResult r = d.Line("T30 TASK");
-  EXPECT_FALSE(r.handled);
+  EXPECT_FALSE(r.taken);
   EXPECT_EQ(r.errors, std::vector<int>{16});
-  EXPECT_TRUE(r.src.empty());
-  EXPECT_EQ(d.h.st.TaskTable.size(), 29u);
+  EXPECT_TRUE(r.code.empty());
+  EXPECT_EQ(d.st.TaskTable.size(), 29u);
 }
 
 TEST(TaskBody, OpensAndClosesTheBody) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Lines({"STACK 8", "Blink TASK", "outer VAR BYTE"});
   LineResult open = d.Line("TASK blink");
-  EXPECT_TRUE(open.handled);
-  EXPECT_EQ(open.src, Lines{"blink:"});
-  EXPECT_TRUE(d.h.st.Body.InSub);
-  EXPECT_TRUE(d.h.st.Body.InTask);
-  EXPECT_FALSE(d.h.st.Body.InFunc);
+  EXPECT_TRUE(open.taken);
+  EXPECT_EQ(open.code, Lines{"blink:"});
+  EXPECT_TRUE(d.st.Body.InSub);
+  EXPECT_TRUE(d.st.Body.InTask);
+  EXPECT_FALSE(d.st.Body.InFunc);
   d.Lines({"a VAR BYTE", "b VAR BYTE(2)"});
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 3);
+  EXPECT_EQ(d.st.Body.LocalBytes, 3);
   EXPECT_EQ(d.Line("TASK Blink").errors, std::vector<int>{35});
   LineResult end = d.Line("ENDTASK");
-  EXPECT_TRUE(end.handled);
-  EXPECT_EQ(end.src, (Lines{"  SUB __STACKPTR,#3", "  RETP", ""}));
-  EXPECT_FALSE(d.h.st.Body.InSub);
-  EXPECT_FALSE(d.h.st.Body.InTask);
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 0);
+  EXPECT_TRUE(end.taken);
+  EXPECT_EQ(end.code, (Lines{"  SUB __STACKPTR,#3", "  RETP", ""}));
+  EXPECT_FALSE(d.st.Body.InSub);
+  EXPECT_FALSE(d.st.Body.InTask);
+  EXPECT_EQ(d.st.Body.LocalBytes, 0);
   EXPECT_EQ(d.Find("a"), nullptr);
   EXPECT_NE(d.Find("outer"), nullptr);
 }
 
 TEST(TaskBody, EndTaskReturnsUnlessARetrunEndedTheBody) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Lines({"Blink TASK", "TASK Blink", "\\  NOP"});
-  EXPECT_EQ(d.Line("ENDTASK").src, (Lines{"  RETP", ""}));
+  EXPECT_EQ(d.Line("ENDTASK").code, (Lines{"  RETP", ""}));
   d.Lines({"TASK Blink", "RETURN"});
-  EXPECT_EQ(d.Line("ENDTASK").src, Lines{""});
+  EXPECT_EQ(d.Line("ENDTASK").code, Lines{""});
   // Code after a RETURN (as after one inside an IF block) can reach the end.
   d.Lines({"TASK Blink", "RETURN", "Later:", "\\  NOP"});
-  EXPECT_EQ(d.Line("ENDTASK").src, (Lines{"  RETP", ""}));
+  EXPECT_EQ(d.Line("ENDTASK").code, (Lines{"  RETP", ""}));
 }
 
 TEST(TaskBody, Errors) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   LineResult unknown = d.Line("TASK Nothing");
-  EXPECT_FALSE(unknown.handled);
+  EXPECT_FALSE(unknown.taken);
   EXPECT_EQ(unknown.errors, std::vector<int>{8});
-  EXPECT_FALSE(d.h.st.Body.InSub);
+  EXPECT_FALSE(d.st.Body.InSub);
   EXPECT_EQ(d.Line("ENDTASK").errors, std::vector<int>{34});
   d.Lines({"Work SUB", "SUB Work"});
   EXPECT_EQ(d.Line("ENDTASK").errors, std::vector<int>{34});
@@ -134,22 +135,22 @@ TEST(TaskBody, Errors) {
 
 TEST(TasksStatement, TheKernelRunsOnlyOnTheSx48AndSx52) {
   for (const char* device : {"", "DEVICE SX18", "DEVICE SX20", "DEVICE SX28"}) {
-    DeclarationHarness d(device);
+    StatementRig d(Listing::kCodeOnly, device);
     for (const char* line : {"TASKS INIT", "TASKS RUN , 10", "TASKS ENABLE", "TASKS START, 0", "TASKS", "PAUSETICKS 5"}) {
       LineResult r = d.Line(line);
-      EXPECT_TRUE(r.handled) << device << " " << line;
+      EXPECT_TRUE(r.taken) << device << " " << line;
       EXPECT_EQ(r.errors, std::vector<int>{30}) << device << " " << line;
-      EXPECT_TRUE(r.src.empty()) << device << " " << line;
+      EXPECT_TRUE(r.code.empty()) << device << " " << line;
     }
-    EXPECT_FALSE(d.h.st.Tasks.TasksDeclared);
+    EXPECT_FALSE(d.st.Tasks.TasksDeclared);
   }
 }
 
 TEST(TasksStatement, FormErrors) {
-  DeclarationHarness d("DEVICE SX48");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX48");
   EXPECT_EQ(d.Line("TASKS").errors, std::vector<int>{9});
   LineResult r = d.Line("TASKS GO");
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.errors, std::vector<int>{8});
 }
 
@@ -184,22 +185,22 @@ class TasksInit : public ::testing::TestWithParam<InitCase> {};
 
 TEST_P(TasksInit, CreatesTheTablesForTheSlots) {
   const InitCase& c = GetParam();
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Line("head VAR BYTE(3)");  // the slot tables then start at the next bank
   LineResult r = d.Line(c.line);
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(d.h.st.Tasks.TaskSlots, c.slots);
-  EXPECT_TRUE(d.h.st.Tasks.TasksInitDone);
-  EXPECT_TRUE(d.h.st.Tasks.TasksDeclared);
+  EXPECT_EQ(d.st.Tasks.TaskSlots, c.slots);
+  EXPECT_TRUE(d.st.Tasks.TasksInitDone);
+  EXPECT_TRUE(d.st.Tasks.TasksDeclared);
   const int kernel = 3 * c.slots > 16 ? 0x50 : 0x40;
   Lines expected = TableLines(0x30, c.slots, kernel);
-  ASSERT_GE(r.src.size(), expected.size() + 19);
-  EXPECT_EQ(Lines(r.src.begin(), r.src.begin() + static_cast<long>(expected.size())), expected);
-  EXPECT_EQ(r.src[expected.size()], "__kMisr_W       EQU  __TASKKERNEL + 0;kernelswitch save area");
-  EXPECT_EQ(r.src[expected.size() + 12], "__kMisrFinished EQU  __kFlags.7");
-  EXPECT_EQ(r.src.back(), "__kTaskPending  EQU  __TASKKERNEL + 15");
-  EXPECT_EQ(r.src.size(), expected.size() + 19);
+  ASSERT_GE(r.code.size(), expected.size() + 19);
+  EXPECT_EQ(Lines(r.code.begin(), r.code.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(r.code[expected.size()], "__kMisr_W       EQU  __TASKKERNEL + 0;kernelswitch save area");
+  EXPECT_EQ(r.code[expected.size() + 12], "__kMisrFinished EQU  __kFlags.7");
+  EXPECT_EQ(r.code.back(), "__kTaskPending  EQU  __TASKKERNEL + 15");
+  EXPECT_EQ(r.code.size(), expected.size() + 19);
   for (const char* name : {"__TASKSRUNAT", "__TASKSINTERVAL", "__TASKSSTATUS", "__TASKKERNEL"}) {
     EXPECT_NE(d.Find(name), nullptr) << name;
   }
@@ -216,17 +217,17 @@ INSTANTIATE_TEST_SUITE_P(Forms, TasksInit,
                                            InitCase{"TASKS INIT = 4", 4, {9}}));
 
 TEST(TasksInit, WrongWordCountWritesNothing) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   LineResult r = d.Line("TASKS INIT, 3, 4");
   EXPECT_EQ(r.errors, std::vector<int>{10});
-  EXPECT_TRUE(r.src.empty());
-  EXPECT_FALSE(d.h.st.Tasks.TasksInitDone);
-  EXPECT_FALSE(d.h.st.Tasks.TasksDeclared);
-  EXPECT_EQ(d.h.st.Tasks.TaskSlots, 0);
+  EXPECT_TRUE(r.code.empty());
+  EXPECT_FALSE(d.st.Tasks.TasksInitDone);
+  EXPECT_FALSE(d.st.Tasks.TasksDeclared);
+  EXPECT_EQ(d.st.Tasks.TaskSlots, 0);
 }
 
 TEST(TasksInit, WarnsAfterNoPreserve) {
-  DeclarationHarness d("DEVICE SX52, OSC4MHZ");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52, OSC4MHZ");
   d.Line("INTERRUPT NOPRESERVE 1000");
   EXPECT_EQ(d.Line("TASKS INIT").warnings, std::vector<int>{5});
   EXPECT_EQ(d.Line("TASKS RUN , 4").warnings, std::vector<int>{5});
@@ -235,21 +236,21 @@ TEST(TasksInit, WarnsAfterNoPreserve) {
 TEST(TasksInit, RamExhausted) {
   // The banked RAM taken: the slot tables fall back to the low bytes from $10, and the kernel
   // block finds no room: nothing from it on is defined.
-  DeclarationHarness d("DEVICE SX52");
-  d.Line("all VAR BYTE(" + std::to_string(d.h.st.Symbols.BankChunk[1].size) + ")");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
+  d.Line("all VAR BYTE(" + std::to_string(d.st.Symbols.BankChunk[1].size) + ")");
   LineResult r = d.Line("TASKS INIT");
   EXPECT_EQ(r.errors, std::vector<int>{3});
-  EXPECT_EQ(r.src.size(), 19u);
-  EXPECT_EQ(r.src[0], "__TASKSBANK     EQU  $10");
+  EXPECT_EQ(r.code.size(), 19u);
+  EXPECT_EQ(r.code[0], "__TASKSBANK     EQU  $10");
   EXPECT_NE(d.Find("__TASKSSTATUS"), nullptr);
   EXPECT_EQ(d.Find("__TASKKERNEL"), nullptr);
   // And the low bytes taken too: no table at all.
-  DeclarationHarness full("DEVICE SX52");
-  full.Line("all VAR BYTE(" + std::to_string(full.h.st.Symbols.BankChunk[1].size) + ")");
+  StatementRig full(Listing::kCodeOnly, "DEVICE SX52");
+  full.Line("all VAR BYTE(" + std::to_string(full.st.Symbols.BankChunk[1].size) + ")");
   for (int i = 0; i < 17; ++i) full.Line("b" + std::to_string(i) + " VAR BYTE");
   LineResult none = full.Line("TASKS INIT");
   EXPECT_EQ(none.errors, std::vector<int>{3});
-  EXPECT_TRUE(none.src.empty());
+  EXPECT_TRUE(none.code.empty());
   EXPECT_EQ(full.Find("__TASKSRUNAT"), nullptr);
 }
 
@@ -269,38 +270,38 @@ TEST(TasksRun, IntervalAndSlotErrors) {
                         {"TASKS RUN , 5, 0", {8}, true},   {"TASKS RUN , 5, 9", {8}, true},
                         {"TASKS RUN , 5, speed", {4}, true}};
   for (const Case& c : cases) {
-    DeclarationHarness d("DEVICE SX52");
+    StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
     LineResult r = d.Line(c.line);
-    EXPECT_TRUE(r.handled) << c.line;
+    EXPECT_TRUE(r.taken) << c.line;
     EXPECT_EQ(r.errors, c.errors) << c.line;
-    EXPECT_EQ(!r.src.empty(), c.written) << c.line;
-    EXPECT_EQ(d.h.st.Tasks.TasksDeclared, c.written) << c.line;
+    EXPECT_EQ(!r.code.empty(), c.written) << c.line;
+    EXPECT_EQ(d.st.Tasks.TasksDeclared, c.written) << c.line;
   }
 }
 
 TEST(TasksRun, SlotsAfterInitMustMatch) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Line("TASKS INIT, 3");
   LineResult r = d.Line("TASKS RUN , 10, 4");
   EXPECT_EQ(r.errors, std::vector<int>{8});
-  EXPECT_EQ(d.h.st.Tasks.TaskSlots, 3);
-  EXPECT_EQ(r.src[0], "_HandleTasks:");  // nothing allocated again
+  EXPECT_EQ(d.st.Tasks.TaskSlots, 3);
+  EXPECT_EQ(r.code[0], "_HandleTasks:");  // nothing allocated again
   int compares = 0;
-  for (const std::string& l : r.src) compares += l.rfind("  MOV W,__TASKSRUNAT", 0) == 0 ? 1 : 0;
+  for (const std::string& l : r.code) compares += l.rfind("  MOV W,__TASKSRUNAT", 0) == 0 ? 1 : 0;
   EXPECT_EQ(compares, 3);
   EXPECT_EQ(d.Line("TASKS RUN , 10, 3").errors, std::vector<int>{});
 }
 
 TEST(TasksRun, WithoutInitTakesFiveSlotsOrTheGivenCount) {
-  DeclarationHarness d("DEVICE SX48");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX48");
   LineResult r = d.Line("TASKS RUN , 10, 7");
-  EXPECT_EQ(d.h.st.Tasks.TaskSlots, 7);
-  EXPECT_EQ(d.h.st.Tasks.TaskInterval, 10);
-  EXPECT_FALSE(d.h.st.Tasks.TasksInitDone);
-  EXPECT_EQ(r.src[0], "__TASKSBANK     EQU  $20");
-  DeclarationHarness five("DEVICE SX48");
+  EXPECT_EQ(d.st.Tasks.TaskSlots, 7);
+  EXPECT_EQ(d.st.Tasks.TaskInterval, 10);
+  EXPECT_FALSE(d.st.Tasks.TasksInitDone);
+  EXPECT_EQ(r.code[0], "__TASKSBANK     EQU  $20");
+  StatementRig five(Listing::kCodeOnly, "DEVICE SX48");
   five.Line("TASKS RUN , 10");
-  EXPECT_EQ(five.h.st.Tasks.TaskSlots, 5);
+  EXPECT_EQ(five.st.Tasks.TaskSlots, 5);
 }
 
 // The counting part of the scheduler: nothing for one interrupt per tick, the low byte up to
@@ -316,14 +317,14 @@ class TaskTickDivision : public ::testing::TestWithParam<DivisionCase> {};
 
 TEST_P(TaskTickDivision, CountsDownAndReloads) {
   const DivisionCase& c = GetParam();
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Line("TASKS INIT");
   LineResult r = d.Line("TASKS RUN , " + std::to_string(c.interval));
-  ASSERT_GT(r.src.size(), 2 + c.lines.size());
-  EXPECT_EQ(r.src[0], "_HandleTasks:");
-  EXPECT_EQ(r.src[1], "  MOV FSR,#__TASKKERNEL");
-  EXPECT_EQ(Lines(r.src.begin() + 2, r.src.begin() + 2 + static_cast<long>(c.lines.size())), c.lines);
-  EXPECT_EQ(r.src[2 + c.lines.size()], "  INC __kMisr_Timer");
+  ASSERT_GT(r.code.size(), 2 + c.lines.size());
+  EXPECT_EQ(r.code[0], "_HandleTasks:");
+  EXPECT_EQ(r.code[1], "  MOV FSR,#__TASKKERNEL");
+  EXPECT_EQ(Lines(r.code.begin() + 2, r.code.begin() + 2 + static_cast<long>(c.lines.size())), c.lines);
+  EXPECT_EQ(r.code[2 + c.lines.size()], "  INC __kMisr_Timer");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -386,13 +387,13 @@ class TasksSlot : public ::testing::TestWithParam<SlotCase> {};
 // tables at $30.
 TEST_P(TasksSlot, WritesTheSlotCode) {
   const SlotCase& c = GetParam();
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Lines({"count VAR BYTE", "banked VAR BYTE", "wide VAR WORD", "list VAR BYTE(4)", "flag VAR BIT", "Blink TASK",
            "Beep TASK", "TASKS INIT"});
   LineResult r = d.Line(c.line);
-  EXPECT_TRUE(r.handled);
+  EXPECT_TRUE(r.taken);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.src, c.lines);
+  EXPECT_EQ(r.code, c.lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -489,10 +490,10 @@ INSTANTIATE_TEST_SUITE_P(
         SlotCase{"TASKS SET, 1, Beep, 3, 4, 5", {}, {10}}));
 
 TEST(TasksSet, MarksTheTaskUsed) {
-  DeclarationHarness d("DEVICE SX52");
+  StatementRig d(Listing::kCodeOnly, "DEVICE SX52");
   d.Lines({"Blink TASK", "Beep TASK", "TASKS INIT", "TASKS SET, 0, Beep"});
-  EXPECT_EQ(d.h.st.TaskTable[0].Used, 0);
-  EXPECT_EQ(d.h.st.TaskTable[1].Used, 1);
+  EXPECT_EQ(d.st.TaskTable[0].Used, 0);
+  EXPECT_EQ(d.st.TaskTable[1].Used, 1);
 }
 
 // --- PAUSETICKS ------------------------------------------------------------------------------

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "program/var.hpp"
-#include "support/declaration_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::DeclarationHarness;
+using testing::Listing;
+using testing::StatementRig;
 using testing::LineResult;
 using testing::WriteFile;
 using Lines = std::vector<std::string>;
@@ -35,13 +36,13 @@ class VarForm : public ::testing::TestWithParam<VarCase> {};
 
 TEST_P(VarForm, WritesItsDefinitionLines) {
   const VarCase& c = GetParam();
-  DeclarationHarness d(c.device);
+  StatementRig d(Listing::kCodeOnly, c.device);
   if (c.body != kGlobal) d.OpenBody(c.body == kBody);
   d.Lines(c.before);
   LineResult r = d.Line(c.line);
-  EXPECT_EQ(r.src, c.src);
+  EXPECT_EQ(r.code, c.src);
   EXPECT_EQ(r.errors, c.errors);
-  EXPECT_EQ(r.handled, c.handled);
+  EXPECT_EQ(r.taken, c.handled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -236,14 +237,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VarCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(VarBits, NineGlobalBitsFillOneByteAndStartASecond) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   for (int i = 0; i < 9; ++i) {
     std::string name = "b" + std::to_string(i);
     std::string value = i < 8 ? "$0D." + std::to_string(i) : "$0E.0";
-    EXPECT_EQ(d.Line(name + " VAR BIT").src, Lines{name + std::string(15 - name.size(), ' ') + "  EQU  " + value});
+    EXPECT_EQ(d.Line(name + " VAR BIT").code, Lines{name + std::string(15 - name.size(), ' ') + "  EQU  " + value});
   }
   // Only the first and the ninth bit took a byte.
-  EXPECT_EQ(d.Line("x VAR BYTE").src, Lines{"x                EQU  $0F"});
+  EXPECT_EQ(d.Line("x VAR BYTE").code, Lines{"x                EQU  $0F"});
   Operand* b3 = d.Find("b3");
   ASSERT_NE(b3, nullptr);
   EXPECT_EQ(b3->kind, kBitVar);
@@ -253,7 +254,7 @@ TEST(VarBits, NineGlobalBitsFillOneByteAndStartASecond) {
 }
 
 TEST(VarBits, LocalBitsShareAStackByteUntilItIsFull) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.OpenBody();
   d.Line("lb VAR BYTE");
   for (int i = 0; i < 8; ++i) {
@@ -261,11 +262,11 @@ TEST(VarBits, LocalBitsShareAStackByteUntilItIsFull) {
     Lines expected;
     if (i == 0) expected = {"__LocalBits2 = __STACK-$02", "  INC __STACKPTR"};
     expected.push_back("f" + std::to_string(i) + "           = __LocalBits2." + std::to_string(i));
-    EXPECT_EQ(r.src, expected);
+    EXPECT_EQ(r.code, expected);
   }
-  EXPECT_EQ(d.Line("f8 VAR BIT").src,
+  EXPECT_EQ(d.Line("f8 VAR BIT").code,
             (Lines{"__LocalBits3 = __STACK-$03", "  INC __STACKPTR", "f8           = __LocalBits3.0"}));
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 3);
+  EXPECT_EQ(d.st.Body.LocalBytes, 3);
   Operand* f5 = d.Find("f5");
   ASSERT_NE(f5, nullptr);
   EXPECT_EQ(f5->kind, kArrayBit);
@@ -280,10 +281,10 @@ TEST(VarBits, LocalBitsShareAStackByteUntilItIsFull) {
 }
 
 TEST(VarStack, StackVariablesTakeTheirOffsetsAfterRaisingLocalBytes) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.OpenBody();
   d.Lines({"lb VAR BYTE", "lw VAR WORD", "la VAR BYTE(4)"});
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 7);
+  EXPECT_EQ(d.st.Body.LocalBytes, 7);
   struct Expect {
     const char* name;
     int offset;
@@ -301,35 +302,35 @@ TEST(VarStack, StackVariablesTakeTheirOffsetsAfterRaisingLocalBytes) {
 }
 
 TEST(VarStack, TheStackInRamNeverGrowsBeyondTheRegisterFile) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.OpenBody();
-  EXPECT_TRUE(d.Line("a VAR BYTE(255)").handled);
-  EXPECT_TRUE(d.Line("b VAR BYTE").handled);
+  EXPECT_TRUE(d.Line("a VAR BYTE(255)").taken);
+  EXPECT_TRUE(d.Line("b VAR BYTE").taken);
   LineResult r = d.Line("q VAR BYTE");
   EXPECT_EQ(r.errors, std::vector<int>{3});
-  EXPECT_TRUE(r.src.empty());
+  EXPECT_TRUE(r.code.empty());
   EXPECT_EQ(d.Line("e VAR WORD").errors, std::vector<int>{3});
   EXPECT_EQ(d.Line("f VAR BIT").errors, std::vector<int>{3});
-  EXPECT_EQ(d.h.st.Body.LocalBytes, 256);
+  EXPECT_EQ(d.st.Body.LocalBytes, 256);
   EXPECT_EQ(d.Find("q"), nullptr);
 }
 
 TEST(VarRam, TheNineteenLowBytesOfTheSX28RunOut) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   for (int i = 0; i < 19; ++i) EXPECT_TRUE(d.Line("v" + std::to_string(i) + " VAR BYTE").errors.empty());
   for (const char* line : {"x VAR BYTE", "y VAR WORD", "z VAR BIT"}) {
     LineResult r = d.Line(line);
     EXPECT_EQ(r.errors, std::vector<int>{3}) << line;
-    EXPECT_TRUE(r.handled) << line;
-    EXPECT_TRUE(r.src.empty()) << line;
+    EXPECT_TRUE(r.taken) << line;
+    EXPECT_TRUE(r.code.empty()) << line;
   }
   EXPECT_EQ(d.Find("x"), nullptr);
   // Arrays live in the banked chunks and are still there.
-  EXPECT_EQ(d.Line("a VAR BYTE(8)").src, Lines{"a                EQU  $30"});
+  EXPECT_EQ(d.Line("a VAR BYTE(8)").code, Lines{"a                EQU  $30"});
 }
 
 TEST(VarSymbols, AliasesKeepTheKindAddressAndTextsOfWhatTheyName) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"pair VAR BYTE(2)", "led VAR RB.3", "f VAR BIT @ RB.5", "sh VAR TRIS_B", "pl VAR PLP_C",
            "sp VAR pair SPAN", "wd VAR WORD", "wa VAR wd"});
   Operand* led = d.Find("led");
@@ -363,17 +364,17 @@ TEST(VarSymbols, AliasesKeepTheKindAddressAndTextsOfWhatTheyName) {
 }
 
 TEST(VarSymbols, ASpreadPairEndsInTheNextBankWindow) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.Lines({"f VAR BYTE(15)", "a VAR BYTE(2) SPAN"});
   EXPECT_EQ(d.Find("a")->value, 0x3F);
   EXPECT_EQ(d.Find("a")->bankSpread, 1);
   EXPECT_EQ(d.Find("a_MSB")->value, 0x50);
   // The rest of the second window is still free.
-  EXPECT_EQ(d.Line("b VAR BYTE(15)").src, Lines{"b                EQU  $51"});
+  EXPECT_EQ(d.Line("b VAR BYTE(15)").code, Lines{"b                EQU  $51"});
 }
 
 TEST(VarSymbols, ABitAliasInABodyIsLocalAndASystemBitStaysGlobal) {
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
   d.OpenBody();
   d.Line("carry VAR C");
   Operand* carry = d.Find("carry");
@@ -388,14 +389,14 @@ class VarReserved : public ::testing::Test {
   void SetUp() override {
     WriteFile(d.folder.path() / "INVALID.TXT", "FOO\nfoo\r\nBar\nFOOD\nBAZ\r");
   }
-  DeclarationHarness d;
+  StatementRig d{Listing::kCodeOnly};
 };
 
 TEST_F(VarReserved, EachMatchingLineReportsOnceAndNothingIsDeclared) {
   LineResult r = d.Line("Foo VAR BYTE");
   EXPECT_EQ(r.errors, (std::vector<int>{1, 1}));
-  EXPECT_FALSE(r.handled);
-  EXPECT_TRUE(r.src.empty());
+  EXPECT_FALSE(r.taken);
+  EXPECT_TRUE(r.code.empty());
   EXPECT_EQ(d.Find("Foo"), nullptr);
   EXPECT_EQ(d.Line("bar VAR WORD").errors, std::vector<int>{1});
   // A CR that ends the last line is no part of the name.

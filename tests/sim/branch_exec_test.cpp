@@ -6,26 +6,21 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
-struct Chip {
-  const char* name;
-  const char* header;
-};
-
-const Chip kChips[] = {
-    {"SX28", "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n"},
-    {"SX52", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n"},
-};
+using vortel::testing::Chip;
+using vortel::testing::kChips;
+using vortel::testing::ProgramHeader;
 
 const char kDecls[] = "idx VAR BYTE\nx VAR BYTE\nwv VAR WORD\narr VAR BYTE(4)\nS2 SUB\n";
 
 // The line under test stands between Start and On (the label after it); LA, LB and LC end the
 // program, S1 to S3 return.
 std::string Program(const Chip& chip, const std::string& line) {
-  return std::string(chip.header) + kDecls +
+  return ProgramHeader(chip) + kDecls +
          "PROGRAM Start\nSUB S2\nENDSUB\nStart:\n  " + line +
          "\nOn:\n  END\nLA:\n  END\nLB:\n  END\nLC:\n  END\nS1:\n  RETURN\nS3:\n  RETURN\n";
 }

@@ -1,24 +1,24 @@
 // Runs the code that the compiler's shared generators emit without a whole BASIC program: the
-// lines captured by a CodeRig are wrapped into a program of the compiler's output form,
+// lines captured by a StatementRig are wrapped into a program of the compiler's output form,
 // assembled and run on the bench.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "support/codegen_rig.hpp"
+#include "support/statement_rig.hpp"
 #include "bench.hpp"
 
 namespace vortel::exec {
 
 using testing::Chip;
-using testing::CodeRig;
+using testing::StatementRig;
 using testing::IsBig;
 using testing::kChips;
 using testing::kSX28;
 using testing::kSX52;
 
-inline sxbench::Bench Assemble(const CodeRig& rig, const std::string& code, const std::string& prologue = "") {
+inline sxbench::Bench Assemble(const StatementRig& rig, const std::string& code, const std::string& prologue = "") {
   return sxbench::Bench::from_source(rig.Program(code, prologue));
 }
 

@@ -44,7 +44,7 @@ struct Measured {
 
 // Emits the delay for us microseconds with the given overhead, runs it and measures it.
 Measured RunDelay(const Chip& chip, std::int64_t freq, double us, std::int32_t overhead, std::uint64_t limit) {
-  CodeRig rig(chip);
+  StatementRig rig(chip);
   rig.st.Freq = freq;
   int counted = Counted(rig.st, EmitDelay, overhead, us);
   EXPECT_EQ(rig.TakeCode(), "") << "counting wrote code";

@@ -11,19 +11,22 @@
 #include <vector>
 
 #include "bench.hpp"
+#include "support/chips.hpp"
 
 namespace sxbench {
 namespace {
 
-struct Chip {
+// A chip of the one chip table, the name the traces show and a line right after the Start
+// label (BANK 0 on the SX52).
+struct Target {
+  const vortel::testing::Chip& chip;
   const char* name;
-  const char* header;
-  const char* afterStart;  // a line right after the Start label (BANK 0 on the SX52)
+  const char* afterStart;
 };
 
-const Chip kSx28{"SX28", "DEVICE SX28, OSC4MHZ, TURBO, STACKX, OPTIONX\nFREQ 4_000_000\n", ""};
-const Chip kSx52{"SX52", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n", ""};
-const Chip kSx52Bank0{"SX52 after BANK 0", "DEVICE SX52, OSC4MHZ\nFREQ 4_000_000\n", "  BANK 0\n"};
+const Target kSx28{vortel::testing::kSX28, "SX28", ""};
+const Target kSx52{vortel::testing::kSX52, "SX52", ""};
+const Target kSx52Bank0{vortel::testing::kSX52, "SX52 after BANK 0", "  BANK 0\n"};
 
 const char kDecls[] =
     "b VAR BYTE\nx VAR BYTE\ns VAR BYTE\ni VAR WORD\nn VAR WORD\nwv VAR WORD\nws VAR WORD\n"
@@ -51,8 +54,8 @@ struct LoopCase {
 };
 
 // The program: the loop with a body of assembler lines, then Done.
-std::string Program(const Chip& chip, const std::string& extraDecls, const std::string& forLine) {
-  return std::string(chip.header) + kDecls + extraDecls + "PROGRAM Start\nStart:\n" + chip.afterStart + "  " +
+std::string Program(const Target& chip, const std::string& extraDecls, const std::string& forLine) {
+  return vortel::testing::ProgramHeader(chip.chip) + kDecls + extraDecls + "PROGRAM Start\nStart:\n" + chip.afterStart + "  " +
          forLine + "\nBody:\n\\  MOV W,#$5A\n\\  STZ\n\\  STC\n  NEXT\nDone:\n  NOP\n  END\n";
 }
 
@@ -114,8 +117,8 @@ void RunLoop(Bench& b, const LoopCase& c, int tblHigh = -1) {
   }
 }
 
-void RunCases(const std::vector<LoopCase>& cases, const std::vector<const Chip*>& chips) {
-  for (const Chip* chip : chips) {
+void RunCases(const std::vector<LoopCase>& cases, const std::vector<const Target*>& chips) {
+  for (const Target* chip : chips) {
     for (const LoopCase& c : cases) {
       SCOPED_TRACE(std::string(chip->name) + ": " + c.forLine);
       Bench b = Bench::from_basic(Program(*chip, "", c.forLine));
@@ -124,7 +127,7 @@ void RunCases(const std::vector<LoopCase>& cases, const std::vector<const Chip*>
   }
 }
 
-const std::vector<const Chip*> kBothChips{&kSx28, &kSx52};
+const std::vector<const Target*> kBothChips{&kSx28, &kSx52};
 
 TEST(SxForNext, ByteControlAtTheLimitsOfItsType) {
   RunCases(
@@ -252,7 +255,7 @@ TEST(SxForNext, ElementControlsWithVariables) {
 // A 16-bit control held in an array: tbl of two bytes, placed so that on the SX28 its high byte
 // lies in the next bank window ($3F, then $50).
 struct TblChip {
-  const Chip* chip;
+  const Target* chip;
   const char* decl;
   int high;  // the address of the high byte; -1: the byte after the low one
 };
@@ -298,9 +301,9 @@ TEST(SxForNext, TwoByteElementControls) {
 
 // EXIT leaves the loop for the statement after its NEXT.
 TEST(SxForNext, ExitJumpsPastItsNext) {
-  for (const Chip* chip : kBothChips) {
+  for (const Target* chip : kBothChips) {
     SCOPED_TRACE(chip->name);
-    Bench b = Bench::from_basic(std::string(chip->header) + kDecls +
+    Bench b = Bench::from_basic(vortel::testing::ProgramHeader(chip->chip) + kDecls +
                                 "PROGRAM Start\nStart:\n  FOR b = 0 TO 9\n\\  CJB b,#3,@Go\n  EXIT\nGo:\n  NEXT\n"
                                 "Done:\n  NOP\n  END\n");
     b.run_until("Start");
@@ -312,9 +315,9 @@ TEST(SxForNext, ExitJumpsPastItsNext) {
 // NEXT i closes the outer loop while the inner loop of b stays open; EXIT inside the inner loop
 // still leaves the inner loop, and the later NEXT b closes it.
 TEST(SxForNext, NextOfAnOuterLoopLeavesTheInnerOpen) {
-  for (const Chip* chip : kBothChips) {
+  for (const Target* chip : kBothChips) {
     SCOPED_TRACE(chip->name);
-    Bench b = Bench::from_basic(std::string(chip->header) + kDecls +
+    Bench b = Bench::from_basic(vortel::testing::ProgramHeader(chip->chip) + kDecls +
                                 "PROGRAM Start\nStart:\n  FOR i = 1 TO 3\n  FOR b = 1 TO 2\n  NEXT i\n"
                                 "\\  CJB b,#2,@Go\n  EXIT\nGo:\n  NEXT b\nDone:\n  NOP\n  END\n");
     b.run_until("Start");
@@ -328,9 +331,9 @@ TEST(SxForNext, NextOfAnOuterLoopLeavesTheInnerOpen) {
 
 // Controls that are a SUB's locals on the RAM stack: a byte and a word.
 TEST(SxForNext, LocalControlsInASub) {
-  for (const Chip* chip : kBothChips) {
+  for (const Target* chip : kBothChips) {
     SCOPED_TRACE(chip->name);
-    Bench b = Bench::from_basic(std::string(chip->header) +
+    Bench b = Bench::from_basic(vortel::testing::ProgramHeader(chip->chip) +
                                 "STACK 16\ntotal VAR BYTE\nCount SUB\nPROGRAM Start\nSUB Count\n  k VAR BYTE\n"
                                 "  kw VAR WORD\n  FOR k = 1 TO 10\n\\  INC total\n  NEXT\n  FOR kw = 250 TO 260\n"
                                 "\\  INC total\n  NEXT kw\n  FOR kw = 1000 TO 0 STEP -300\n\\  INC total\n  NEXT\n"

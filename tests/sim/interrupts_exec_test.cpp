@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench.hpp"
-#include "../support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace sxbench {
 namespace {
@@ -234,7 +234,7 @@ struct FreeRam {
 };
 
 FreeRam FreeRamOf(const std::string& device) {
-  vortel::testing::LineHarness h;
+  vortel::testing::StatementRig h;
   h.Line("DEVICE " + device);
   FreeRam r;
   for (int a = 0; a < 256; ++a) {

@@ -33,17 +33,17 @@ std::uint16_t Apply16(const std::string& prefix, std::uint32_t v) {
 std::uint8_t Apply8(const std::string& prefix, std::uint32_t v) { return static_cast<std::uint8_t>(Apply16(prefix, v)); }
 
 std::uint16_t Params16(const Bench& b, int n) {
-  return static_cast<std::uint16_t>(b.byte(CodeRig::Param(n)) | (b.byte(CodeRig::Param(n + 1)) << 8));
+  return static_cast<std::uint16_t>(b.byte(StatementRig::Param(n)) | (b.byte(StatementRig::Param(n + 1)) << 8));
 }
 
-std::string Trace(const CodeRig& rig, const std::string& what, const std::string& prefix) {
+std::string Trace(const StatementRig& rig, const std::string& what, const std::string& prefix) {
   return std::string(rig.chip().name) + " " + what + " prefix '" + prefix + "'";
 }
 
 // Emits the code with `emit`, counts it with `size`, and assembles it: the count the loader
 // returns, its size twin and the assembled words must agree.
 template <typename Emit, typename Size>
-Bench Build(CodeRig& rig, Emit emit, Size size, const std::string& prologue = "") {
+Bench Build(StatementRig& rig, Emit emit, Size size, const std::string& prologue = "") {
   int words = emit();
   std::string code = rig.TakeCode();
   EXPECT_EQ(size(), words) << code;
@@ -55,7 +55,7 @@ Bench Build(CodeRig& rig, Emit emit, Size size, const std::string& prologue = ""
 }
 
 // The bank the code hands back: what RestoreBank selects.
-void ExpectBankRestored(const Bench& b, const CodeRig& rig) {
+void ExpectBankRestored(const Bench& b, const StatementRig& rig) {
   if (IsBig(rig.chip())) {
     EXPECT_EQ(b.fsr(), 0x10);
   } else {
@@ -67,7 +67,7 @@ void ExpectBankRestored(const Bench& b, const CodeRig& rig) {
 struct Place {
   const char* what;
   std::int32_t sx28, sx52;
-  std::int32_t Of(const CodeRig& rig) const { return IsBig(rig.chip()) ? sx52 : sx28; }
+  std::int32_t Of(const StatementRig& rig) const { return IsBig(rig.chip()) ? sx52 : sx28; }
 };
 constexpr Place kBytePlaces[] = {{"global", 0x0E, 0x0F}, {"banked", 0x15, 0x15}};
 constexpr Place kWordPlaces[] = {{"first free", 0x0D, 0x11}, {"banked", 0x18, 0x1A}, {"straddling", 0x0F, 0x0F}};
@@ -77,14 +77,14 @@ TEST(SxLoaders, ByteVariable) {
     for (const Place& place : kBytePlaces) {
       for (const std::string& prefix : kPrefixes) {
         for (int n : {1, 3, 5}) {
-          CodeRig rig(chip);
+          StatementRig rig(chip);
           rig.SetWord(2, rig.Byte("v", place.Of(rig)), prefix);
           SCOPED_TRACE(Trace(rig, std::string(place.what) + " byte into " + IntText(n), prefix));
           Bench b = Build(rig, [&] { return Written(rig.st, LoadByteVarToParam, 2, n); },
                           [&] { return Counted(rig.st, LoadByteVarToParam, 2, n); });
           for (std::uint32_t v : kByteValues) {
             RunCode(b, [&](Bench& bench) { bench.set_byte("v", static_cast<std::uint8_t>(v)); });
-            EXPECT_EQ(b.byte(CodeRig::Param(n)), Apply8(prefix, v)) << "value " << v;
+            EXPECT_EQ(b.byte(StatementRig::Param(n)), Apply8(prefix, v)) << "value " << v;
             EXPECT_EQ(b.byte("v"), v);
           }
         }
@@ -98,7 +98,7 @@ TEST(SxLoaders, ByteVariableThatIsWOrTheTargetRegister) {
   for (const Chip& chip : kChips) {
     for (const std::string& prefix : kPrefixes) {
       for (bool isW : {true, false}) {
-        CodeRig rig(chip);
+        StatementRig rig(chip);
         Operand* w = AddByteVarSymbol(rig.st, "W", 0);
         rig.SetWord(2, isW ? w : FindSymbol(rig.st, "__PARAM2"), prefix);
         SCOPED_TRACE(Trace(rig, isW ? "W" : "__PARAM2 into itself", prefix));
@@ -124,7 +124,7 @@ TEST(SxLoaders, WordVariable) {
     for (const Place& place : kWordPlaces) {
       for (const std::string& prefix : kPrefixes) {
         for (int n : {1, 2, 4}) {
-          CodeRig rig(chip);
+          StatementRig rig(chip);
           rig.SetWord(2, rig.Word("w", place.Of(rig)), prefix);
           SCOPED_TRACE(Trace(rig, std::string(place.what) + " word into " + IntText(n), prefix));
           Bench b = Build(rig, [&] { return Written(rig.st, LoadWordVarToParams, 2, n); },
@@ -151,7 +151,7 @@ TEST(SxLoaders, WordRegisterIntoOverlappingRegisters) {
   for (const Chip& chip : kChips) {
     for (const std::string& prefix : kPrefixes) {
       for (const Case& c : cases) {
-        CodeRig rig(chip);
+        StatementRig rig(chip);
         std::string name = "__WPARAM" + IntText(c.word) + IntText(c.word + 1);
         rig.SetWord(2, FindSymbol(rig.st, name), prefix);
         SCOPED_TRACE(Trace(rig, name + " into " + IntText(c.n), prefix));
@@ -179,7 +179,7 @@ TEST(SxLoaders, BitVariable) {
     for (const Place& place : kBytePlaces) {
       for (const std::string& prefix : kPrefixes) {
         for (int bit : {0, 5, 7}) {
-          CodeRig rig(chip);
+          StatementRig rig(chip);
           rig.Byte("flags", place.Of(rig));
           rig.SetWord(2, rig.Bit("f", "flags", place.Of(rig), bit), prefix);
           SCOPED_TRACE(Trace(rig, std::string(place.what) + " bit " + IntText(bit), prefix));
@@ -204,7 +204,7 @@ TEST(SxLoaders, BitOfTheTargetRegister) {
   for (const Chip& chip : kChips) {
     for (const std::string& prefix : kPrefixes) {
       for (bool byText : {true, false}) {
-        CodeRig rig(chip);
+        StatementRig rig(chip);
         // As "__PARAM1.6" folds it, or as a BIT declared at the register's address.
         Operand* bit = byText ? rig.Bit("p16", "__PARAM1", chip.param1, 6)
                               : rig.Bit("p16", HexText(chip.param1), chip.param1, 6);
@@ -227,7 +227,7 @@ TEST(SxLoaders, ByteConstant) {
     for (const std::string& prefix : kPrefixes) {
       for (std::uint32_t v : kByteValues) {
         for (bool named : {false, true}) {
-          CodeRig rig(chip);
+          StatementRig rig(chip);
           Operand* c = named ? rig.Constant("K", static_cast<std::int32_t>(v))
                              : rig.NewConstant(IntText(v), static_cast<std::int32_t>(v));
           rig.SetWord(2, c, prefix);
@@ -247,7 +247,7 @@ TEST(SxLoaders, WordConstant) {
     for (const std::string& prefix : kPrefixes) {
       for (std::uint32_t v : kValues) {
         for (int form = 0; form < 3; ++form) {
-          CodeRig rig(chip);
+          StatementRig rig(chip);
           // A decimal number, a hexadecimal one and a WCON name.
           Operand* c = form == 2 ? rig.Constant("WK", static_cast<std::int32_t>(v), true)
                                  : rig.NewConstant(form == 0 ? IntText(v) : HexText(v), static_cast<std::int32_t>(v));
@@ -287,7 +287,7 @@ std::int32_t SpreadAddress(std::int32_t base, std::int32_t i) {
 constexpr std::int32_t kStackPointer = 5;  // bytes of the stack in use when the code runs
 
 // The element cases of one chip. Variables: idx (global) and bidx (in a bank) index at run time.
-std::vector<ElementCase> ElementCases(CodeRig& rig) {
+std::vector<ElementCase> ElementCases(StatementRig& rig) {
   bool big = IsBig(rig.chip());
   std::int32_t arrAt = big ? 0x24 : 0x70;
   std::int32_t stackAt = big ? 0x40 : 0x90;
@@ -351,10 +351,10 @@ void SetStack(Bench& b) { b.set_byte("__STACKPTR", kStackPointer); }
 // Calls f(rig, case) for every element case of the chip, each in a fresh rig.
 template <typename F>
 void ForEachElementCase(const Chip& chip, F f) {
-  CodeRig probe(chip);
+  StatementRig probe(chip);
   std::size_t count = ElementCases(probe).size();
   for (std::size_t e = 0; e < count; ++e) {
-    CodeRig rig(chip);
+    StatementRig rig(chip);
     ElementCase c = ElementCases(rig)[e];
     f(rig, c);
   }
@@ -379,7 +379,7 @@ TEST(SxLoaders, ElementByte) {
   for (const Chip& chip : kChips) {
     for (const std::string& prefix : kPrefixes) {
       for (bool before : {false, true}) {
-        ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
+        ForEachElementCase(chip, [&](StatementRig& rig, const ElementCase& c) {
           rig.SetWord(2, c.op, prefix);
           SCOPED_TRACE(Trace(rig, c.what + (before ? " restore before" : ""), prefix));
           Bench b = Build(rig, [&] { return Written(rig.st, LoadElementByte, 2, 1, before, true); },
@@ -400,7 +400,7 @@ TEST(SxLoaders, ElementByte) {
 // Register 0: FSR is only pointed at the byte.
 TEST(SxLoaders, ElementAddressOnly) {
   for (const Chip& chip : kChips) {
-    ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
+    ForEachElementCase(chip, [&](StatementRig& rig, const ElementCase& c) {
       rig.SetWord(2, c.op);
       SCOPED_TRACE(Trace(rig, c.what + " address", ""));
       Bench b = Build(rig, [&] { return Written(rig.st, LoadElementByte, 2, 0, false, false); },
@@ -413,7 +413,7 @@ TEST(SxLoaders, ElementAddressOnly) {
 TEST(SxLoaders, ElementByteWidenedToWord) {
   for (const Chip& chip : kChips) {
     for (const std::string& prefix : kPrefixes) {
-      ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
+      ForEachElementCase(chip, [&](StatementRig& rig, const ElementCase& c) {
         rig.SetWord(2, c.op, prefix);
         SCOPED_TRACE(Trace(rig, c.what + " as a word", prefix));
         Bench b = Build(rig, [&] { return Written(rig.st, LoadElementWord, 2, 2, false, true); },
@@ -441,7 +441,7 @@ TEST(SxLoaders, ElementWordOfTwoBytes) {
     for (const std::string& prefix : kPrefixes) {
       for (int form = 0; form < 3; ++form) {
         if (form == 2 && IsBig(chip)) continue;
-        CodeRig rig(chip);
+        StatementRig rig(chip);
         bool big = IsBig(chip);
         std::int32_t stackAt = big ? 0x40 : 0x90;
         rig.Stack(stackAt, big ? 0x0F : 0x0E);
@@ -480,7 +480,7 @@ TEST(SxLoaders, ElementWordOfTwoBytes) {
 TEST(SxLoaders, StoreElement) {
   for (const Chip& chip : kChips) {
     for (bool before : {false, true}) {
-      ForEachElementCase(chip, [&](CodeRig& rig, const ElementCase& c) {
+      ForEachElementCase(chip, [&](StatementRig& rig, const ElementCase& c) {
         rig.SetWord(2, c.op);
         SCOPED_TRACE(Trace(rig, "store into " + c.what + (before ? " restore before" : ""), ""));
         Bench b = Build(rig, [&] { return Written(rig.st, StoreElement, 2, 3, before, true); },
@@ -503,7 +503,7 @@ TEST(SxLoaders, StoreElement) {
 // A word constant used as an address: the register goes to the byte it names.
 TEST(SxLoaders, StoreThroughAWordConstant) {
   for (const Chip& chip : kChips) {
-    CodeRig rig(chip);
+    StatementRig rig(chip);
     std::int32_t at = IsBig(chip) ? 0x35 : 0x75;
     rig.SetWord(2, rig.Constant("SLOT", at, true));
     Bench b = Build(rig, [&] { return Written(rig.st, StoreElement, 2, 1, false, true); },
@@ -522,7 +522,7 @@ TEST(SxLoaders, StoreThroughAWordConstant) {
 struct ArgCase {
   std::string what;
   std::vector<std::uint8_t> types;            // the routine's declared argument types
-  std::function<void(CodeRig&)> words;        // the argument words
+  std::function<void(StatementRig&)> words;        // the argument words
   std::function<void(Bench&)> values;         // their values when the code runs
   std::vector<std::uint8_t> expect;           // __PARAM1 onward; as many as registers filled
 };
@@ -536,7 +536,7 @@ std::vector<ArgCase> ArgumentCases() {
     std::uint8_t b = static_cast<std::uint8_t>(v);
     auto setB = [b](Bench& bench) { bench.set_byte("b", b); };
     auto byteWord = [](const std::string& prefix) {
-      return [prefix](CodeRig& rig) { rig.SetWord(4, rig.Byte("b", 0x15), prefix); };
+      return [prefix](StatementRig& rig) { rig.SetWord(4, rig.Byte("b", 0x15), prefix); };
     };
     std::uint16_t negative = static_cast<std::uint16_t>(0u - v);
     cases.push_back({"byte " + IntText(v) + " as WORD", {2}, byteWord(""), setB, {b, 0}});
@@ -544,7 +544,7 @@ std::vector<ArgCase> ArgumentCases() {
     cases.push_back({"-byte " + IntText(v) + " as WORD", {2}, byteWord("-"), setB, {Byte(negative, 0), Byte(negative, 1)}});
     cases.push_back({"-byte " + IntText(v) + " as BYTE", {1}, byteWord("-"), setB, {Byte(negative, 0)}});
     auto element = [](const std::string& prefix) {
-      return [prefix](CodeRig& rig) {
+      return [prefix](StatementRig& rig) {
         Operand* arr = rig.Array("arr", IsBig(rig.chip()) ? 0x24 : 0x74, 8);
         rig.SetWord(4, rig.Element(*arr, "arr", arr->value, rig.Byte("idx", 0x13)), prefix);
       };
@@ -562,7 +562,7 @@ std::vector<ArgCase> ArgumentCases() {
     for (bool on : {false, true}) {
       std::uint8_t want = prefix == "~" ? !on : prefix == "-" ? (on ? 0xFF : 0) : on;
       cases.push_back({prefix + "bit " + IntText(on) + " as WORD", {2},
-                       [prefix](CodeRig& rig) {
+                       [prefix](StatementRig& rig) {
                          rig.Byte("flags", 0x16);
                          rig.SetWord(4, rig.Bit("f", "flags", 0x16, 3), prefix);
                        },
@@ -573,7 +573,7 @@ std::vector<ArgCase> ArgumentCases() {
   // Constants: a negative one and a "-" take both bytes whatever the type; "~" complements both
   // bytes when two are passed.
   auto constant = [](const std::string& name, std::int32_t value, const std::string& prefix, bool word = false) {
-    return [=](CodeRig& rig) {
+    return [=](StatementRig& rig) {
       // A named constant gets its definition line; a number is its own text.
       bool named = word || name == "K";
       Operand* c = named ? rig.Constant(name, value, word) : rig.NewConstant(name, value);
@@ -597,14 +597,14 @@ std::vector<ArgCase> ArgumentCases() {
   cases.push_back({"~WCON 5 untyped", {0}, constant("W5", 5, "~", true), none, {0xFA, 0xFF}});
   cases.push_back({"-65535 untyped", {0}, constant("65535", 65535, "-"), none, {1, 0}});
   // Words.
-  cases.push_back({"-wv as WORD", {2}, [](CodeRig& rig) { rig.SetWord(4, rig.Word("wv", 0x18), "-"); },
+  cases.push_back({"-wv as WORD", {2}, [](StatementRig& rig) { rig.SetWord(4, rig.Word("wv", 0x18), "-"); },
                    [](Bench& bench) { bench.set_word("wv", 0x1234); }, {0xCC, 0xED}});
-  cases.push_back({"wv as BYTE", {1}, [](CodeRig& rig) { rig.SetWord(4, rig.Word("wv", 0x18)); },
+  cases.push_back({"wv as BYTE", {1}, [](StatementRig& rig) { rig.SetWord(4, rig.Word("wv", 0x18)); },
                    [](Bench& bench) { bench.set_word("wv", 0x1234); }, {0x34}});
   // Whole arrays, untyped: one register per byte; "-" negates the whole number.
   constexpr std::uint32_t quad = 0x00FF0001;
   auto array = [](const std::string& prefix, int size) {
-    return [=](CodeRig& rig) { rig.SetWord(4, rig.Array("quad", IsBig(rig.chip()) ? 0x34 : 0x94, size), prefix); };
+    return [=](StatementRig& rig) { rig.SetWord(4, rig.Array("quad", IsBig(rig.chip()) ? 0x34 : 0x94, size), prefix); };
   };
   auto setQuad = [](Bench& bench) {
     std::int32_t at = bench.program().find("quad")->value;
@@ -618,7 +618,7 @@ std::vector<ArgCase> ArgumentCases() {
   cases.push_back({"quad as WORD", {2}, array("", 4), setQuad, {Byte(quad, 0), Byte(quad, 1)}});
   // A fractional constant, most significant byte first; "-" turns the sign.
   auto fraction = [](const std::string& prefix) {
-    return [prefix](CodeRig& rig) {
+    return [prefix](StatementRig& rig) {
       float f = 1.5f;
       std::int32_t bits;
       std::memcpy(&bits, &f, sizeof bits);
@@ -631,7 +631,7 @@ std::vector<ArgCase> ArgumentCases() {
   cases.push_back({"-#1.5", {0}, fraction("-"), none, {0xBF, 0xC0, 0x00, 0x00}});
   // A bit of an element passes its value, 0 or 1, like a bit variable ("-" gives 0 or $FF).
   auto elementBit = [](const std::string& prefix, int bitNo) {
-    return [=](CodeRig& rig) {
+    return [=](StatementRig& rig) {
       Operand* flags = rig.Array("flags", IsBig(rig.chip()) ? 0x34 : 0x94, 2);
       Operand bit;
       InitArrayBit(bit, !IsBig(rig.chip()), "flags+1", flags->value + 1, nullptr, bitNo);
@@ -649,7 +649,7 @@ std::vector<ArgCase> ArgumentCases() {
   cases.push_back({"flags(1).3 as WORD", {2}, elementBit("", 3), setFlags, {1, 0}});
   // Two arguments declared WORD, BYTE: the byte widened, then the word's first byte.
   cases.push_back({"byte, word as WORD, BYTE", {2, 1},
-                   [](CodeRig& rig) {
+                   [](StatementRig& rig) {
                      rig.SetWord(4, rig.Byte("b", 0x15));
                      rig.SetWord(6, rig.Word("wv", 0x18));
                    },
@@ -664,7 +664,7 @@ std::vector<ArgCase> ArgumentCases() {
 TEST(SxSubArguments, EachKindReachesTheWorkRegisters) {
   for (const Chip& chip : kChips) {
     for (const ArgCase& c : ArgumentCases()) {
-      CodeRig rig(chip);
+      StatementRig rig(chip);
       SubEntry sub;
       sub.Name = "SUB1";
       for (std::size_t t = 0; t < c.types.size(); ++t) sub.ArgType[t + 1] = c.types[t];
@@ -677,10 +677,10 @@ TEST(SxSubArguments, EachKindReachesTheWorkRegisters) {
       Bench b = Assemble(rig, code);
       RunCode(b, c.values);
       for (std::size_t r = 0; r < c.expect.size(); ++r) {
-        EXPECT_EQ(b.byte(CodeRig::Param(static_cast<int>(r) + 1)), c.expect[r]) << "register " << r + 1 << "\n" << code;
+        EXPECT_EQ(b.byte(StatementRig::Param(static_cast<int>(r) + 1)), c.expect[r]) << "register " << r + 1 << "\n" << code;
       }
       ExpectBankRestored(b, rig);
-      EXPECT_EQ(rig.st.ErrorCount, 0) << rig.Errors();
+      EXPECT_EQ(rig.st.ErrorCount, 0) << rig.Err();
     }
   }
 }
@@ -688,7 +688,7 @@ TEST(SxSubArguments, EachKindReachesTheWorkRegisters) {
 // A quoted text is placed in the code behind a jump, zero-terminated; its address is passed.
 TEST(SxSubArguments, TextIsPlacedInTheCodeAndItsAddressPassed) {
   for (const Chip& chip : kChips) {
-    CodeRig rig(chip);
+    StatementRig rig(chip);
     rig.SetWord(4, rig.NewConstant("\"Hi!\"", 'H'), "", "\"Hi!\"");
     EXPECT_EQ(Written(rig.st, LoadSubArguments, 0, 4), 2);
     std::string code = rig.TakeCode();
@@ -708,7 +708,7 @@ TEST(SxSubArguments, TextIsPlacedInTheCodeAndItsAddressPassed) {
 TEST(SxRestoreBank, MakesTheBankedVariablesReachable) {
   for (const Chip& chip : kChips) {
     for (bool namedVariable : {false, true}) {
-      CodeRig rig(chip);
+      StatementRig rig(chip);
       Operand* v = rig.Byte("v", 0x16);
       if (namedVariable) rig.st.Symbols.CurrentBank = v;  // BANK v
       int words = Written(rig.st, RestoreBank);

@@ -15,7 +15,7 @@
 
 #include "bench.hpp"
 #include "support/chips.hpp"
-#include "support/codegen_rig.hpp"
+#include "support/statement_rig.hpp"
 #include "core/bank.hpp"
 #include "core/pin_direction.hpp"
 
@@ -182,7 +182,7 @@ TEST_P(SxDirectionTemplates, PrologueAndItsParts) {
   for (bool input : {true, false}) {
     for (int form = 0; form < 3; ++form) {
       SCOPED_TRACE(std::string(input ? "input" : "output") + " form " + std::to_string(form));
-      vortel::testing::CodeRig rig(chip);
+      vortel::testing::StatementRig rig(chip);
       vortel::Operand pin;
       vortel::InitBitVar(pin, "RB.6", "RB", 6, 6);
       vortel::CodeSink sink = vortel::CodeSink::Writing(rig.st);

@@ -7,30 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "../support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 #include "bench.hpp"
 
 namespace sxbench {
 namespace {
 
-struct Chip {
-  const char* device;     // the DEVICE line's options
-  bool big;
-  int firstGlobal;        // the first global RAM byte: where the clearing loop starts
-};
+using vortel::testing::Chip;
+using vortel::testing::IsBig;
 
-void PrintTo(const Chip& chip, std::ostream* os) { *os << chip.device; }
+// Every chip of the one chip table; the small ones in turbo mode.
+const Chip kChips[] = {vortel::testing::kSX18, vortel::testing::kSX20, vortel::testing::kSX28,
+                       vortel::testing::kSX48, vortel::testing::kSX52};
 
-const Chip kChips[] = {
-    {"SX18, OSC4MHZ, TURBO", false, 0x07},
-    {"SX20, OSC4MHZ, TURBO", false, 0x07},
-    {"SX28, OSC4MHZ, TURBO", false, 0x08},
-    {"SX48, OSC4MHZ", true, 0x0A},
-    {"SX52, OSC4MHZ", true, 0x0A},
-};
+std::string DeviceOptions(const Chip& chip) { return std::string(chip.name) + (IsBig(chip) ? ", OSC4MHZ" : ", OSC4MHZ, TURBO"); }
+
+// The first global RAM byte, where the clearing loop starts: the work registers come first.
+int FirstGlobal(const Chip& chip) { return chip.param1; }
 
 std::string Program(const Chip& chip, const std::string& declarations, const std::string& program) {
-  return std::string("DEVICE ") + chip.device + "\nFREQ 4_000_000\n" + declarations + program +
+  return "DEVICE " + DeviceOptions(chip) + "\nFREQ 4_000_000\n" + declarations + program +
          "\nStart:\n  END\n";
 }
 
@@ -38,9 +34,9 @@ std::string Program(const Chip& chip, const std::string& declarations, const std
 // then on the small chips the upper half of each bank window, on the big ones $10 to $FF.
 std::vector<int> AllocatableRam(const Chip& chip) {
   std::vector<int> out;
-  for (int a = chip.firstGlobal; a < 0x10; ++a) out.push_back(a);
+  for (int a = FirstGlobal(chip); a < 0x10; ++a) out.push_back(a);
   for (int a = 0x10; a < 0x100; ++a) {
-    if (chip.big || (a & 0x10) != 0) out.push_back(a);
+    if (IsBig(chip) || (a & 0x10) != 0) out.push_back(a);
   }
   return out;
 }
@@ -54,18 +50,18 @@ TEST_P(SxProgramStartup, ClearsAllRamAndPortsThenReachesTheMainLabel) {
   // The small chips' direction shadows are written after the clearing: all inputs.
   std::vector<int> shadows;
   for (const char* name : {"__TRISA", "__TRISB", "__TRISC"}) {
-    if (const Symbol* s = b.program().find(name); s != nullptr && !chip.big) shadows.push_back(s->value);
+    if (const Symbol* s = b.program().find(name); s != nullptr && !IsBig(chip)) shadows.push_back(s->value);
   }
-  EXPECT_EQ(shadows.size(), chip.big ? 0u : chip.firstGlobal == 0x07 ? 2u : 3u);
+  EXPECT_EQ(shadows.size(), IsBig(chip) ? 0u : FirstGlobal(chip) == 0x07 ? 2u : 3u);
   for (int a : AllocatableRam(chip)) {
     bool shadow = std::find(shadows.begin(), shadows.end(), a) != shadows.end();
     EXPECT_EQ(b.core().reg(a), shadow ? 0xFF : 0) << "RAM " << hex(a, 2);
   }
-  for (char port : std::string(chip.big ? "ABCDE" : chip.firstGlobal == 0x07 ? "AB" : "ABC")) {
+  for (char port : std::string(IsBig(chip) ? "ABCDE" : FirstGlobal(chip) == 0x07 ? "AB" : "ABC")) {
     EXPECT_EQ(b.port(port), 0) << "port " << port;
     EXPECT_EQ(b.direction(port), 0xFF) << "port " << port;  // nothing was configured
   }
-  EXPECT_EQ(b.fsr(), chip.big ? 0x10 : 0x00);
+  EXPECT_EQ(b.fsr(), IsBig(chip) ? 0x10 : 0x00);
   EXPECT_EQ(b.byte("__STACKPTR"), 0);
   EXPECT_EQ(b.stack_depth(), 0);
   b.run_to_end();
@@ -74,13 +70,13 @@ TEST_P(SxProgramStartup, ClearsAllRamAndPortsThenReachesTheMainLabel) {
 
 INSTANTIATE_TEST_SUITE_P(Chips, SxProgramStartup, ::testing::ValuesIn(kChips),
                          [](const ::testing::TestParamInfo<Chip>& info) {
-                           return std::string(info.param.device).substr(0, 4);
+                           return std::string(info.param.name);
                          });
 
 // NOSTARTUP keeps the RAM as the reset left it but sets the ports up; NOSETUP does neither.
 TEST(SxProgramOptions, NoStartupAndNoSetup) {
   for (const Chip& chip : {kChips[2], kChips[4]}) {
-    SCOPED_TRACE(chip.device);
+    SCOPED_TRACE(chip.name);
     const std::string pins = "x VAR BYTE\nled PIN RB.0 OUTPUT\n";
     Bench plain = Bench::from_basic(Program(chip, pins, "PROGRAM Start"));
     Bench noStartup = Bench::from_basic(Program(chip, pins, "PROGRAM Start NOSTARTUP"));
@@ -92,7 +88,7 @@ TEST(SxProgramOptions, NoStartupAndNoSetup) {
     EXPECT_EQ(plain.direction('B'), 0xFE);
     EXPECT_EQ(noStartup.direction('B'), 0xFE);
     EXPECT_EQ(noSetup.direction('B'), 0xFF);
-    if (!chip.big) {
+    if (!IsBig(chip)) {
       EXPECT_EQ(noStartup.byte("__TRISB"), 0xFE);
       EXPECT_EQ(noSetup.byte("__TRISB"), 0xA5);
     }
@@ -155,7 +151,7 @@ TEST(SxProgramPorts, PinSettingsReachThePortRegistersSX52) {
 TEST(SxProgramTasks, TheFirstTickComesAfterTheInterval) {
   for (int interval : {1, 100, 255, 256, 257, 300, 511, 512, 768, 1000, 65280, 65535}) {
     SCOPED_TRACE(interval);
-    vortel::testing::LineHarness h;
+    vortel::testing::StatementRig h;
     h.st.NoSourceComments = true;
     h.Lines({"DEVICE SX28, OSC4MHZ, TURBO", "FREQ 4_000_000"});
     h.st.Tasks.TasksDeclared = true;

@@ -493,8 +493,10 @@ void Core::execute(const Word& w) {
     }
     case 0x040: w_ = 0; flag(2, true); return;
     case 0x041: {  // IREAD
-      int address = ((m_ & 0x0F) << 8) | w_;
-      if (address >= size_) fault("IREAD of " + hex(address) + ", beyond program memory");
+      // The chip decodes as many address bits as its program memory has: on the small chips
+      // (2048 words) M bit 3 is not decoded, so code that reads a word only to spend 4
+      // cycles may leave any value in M.
+      int address = (((m_ & 0x0F) << 8) | w_) & (size_ - 1);
       const Word& t = word(address);
       int value = t.programmed ? t.code : 0xFFF;
       w_ = value & 0xFF;

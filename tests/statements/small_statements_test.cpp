@@ -8,12 +8,12 @@
 #include "core/bank.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "support/line_harness.hpp"
+#include "support/statement_rig.hpp"
 
 namespace vortel {
 namespace {
 
-using testing::LineHarness;
+using testing::StatementRig;
 
 // What the assembler file holds after one statement: its lines padded to 32 columns, the first
 // carrying the source line, then the empty line that follows every statement.
@@ -64,13 +64,13 @@ class SmallStatementTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(SmallStatementTest, WritesItsLinesOrReports) {
   const LineCase& c = GetParam();
-  LineHarness h;
+  StatementRig h;
   DeclareSymbols(h.st);
-  h.Line(c.line);
+  const bool taken = h.Line(c.line).taken;
   EXPECT_EQ(h.Err(), c.err);
   if (c.err.empty()) {
     EXPECT_EQ(h.Src(), Out(c.line, c.emitted));
-    EXPECT_TRUE(h.st.StatementHandled);
+    EXPECT_TRUE(taken);
   } else {
     EXPECT_EQ(h.Src().find("EQU"), std::string::npos) << h.Src();
     EXPECT_EQ(h.Src().find("  WATCH"), std::string::npos) << h.Src();
@@ -170,7 +170,7 @@ class BankTest : public ::testing::TestWithParam<BankCase> {};
 // that a refused BANK visibly keeps the bank it had.
 TEST_P(BankTest, SelectsTheBankAndKeepsItForLaterRestores) {
   const BankCase& c = GetParam();
-  LineHarness h;
+  StatementRig h;
   DeclareSymbols(h.st);
   h.st.Symbols.Device = static_cast<DeviceKind>(c.device);
   h.Line("BANK $30");
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     BankCaseName);
 
 TEST(SmallStatements, ErrorsLeaveNoUnknownCommandBehind) {
-  LineHarness h;
+  StatementRig h;
   DeclareSymbols(h.st);
   h.Lines({"ADDRESS x", "WATCH", "WATCH OPTION"});
   EXPECT_EQ(h.st.ErrorCount, 3);
@@ -236,7 +236,7 @@ TEST(SmallStatements, ErrorsLeaveNoUnknownCommandBehind) {
 }
 
 TEST(SmallStatements, IrcCalWritesTheSourceLineTwice) {
-  LineHarness h;
+  StatementRig h;
   h.Line("IRC_CAL IRC_FAST");
   EXPECT_EQ(h.Src(), PadRight(" LIST Q=2", 32) + " ;IRC_CAL IRC_FAST\n" + PadRight("IRC_CAL IRC_FAST", 32) +
                          "\n" + PadRight(" LIST Q=-2", 32) + "\n\n");
@@ -244,7 +244,7 @@ TEST(SmallStatements, IrcCalWritesTheSourceLineTwice) {
 }
 
 TEST(SmallStatements, WithoutSourceCommentsOnlyTheCommentFollows) {
-  LineHarness h;
+  StatementRig h;
   h.st.NoSourceComments = true;
   h.Lines({"REM", "NOP ' wait a cycle", "  ' only a comment"});
   EXPECT_EQ(h.Src(), PadRight("  ", 32) + "\n" + PadRight("  NOP", 32) + " ;  wait a cycle\n" + " ;  only a comment\n");

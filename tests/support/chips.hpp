@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "core/state.hpp"
 
@@ -31,5 +32,12 @@ inline constexpr Chip kChips[] = {kSX28, kSX52};
 inline bool IsBig(const Chip& chip) { return IsBigDevice(chip.kind); }
 
 inline void PrintTo(const Chip& chip, std::ostream* os) { *os << chip.name; }
+
+// The first lines of a test program on the chip at 4 MHz: a small chip in turbo mode with the
+// extended stack and option register, a big one as it comes.
+inline std::string ProgramHeader(const Chip& chip) {
+  return std::string("DEVICE ") + chip.name + (IsBig(chip) ? ", OSC4MHZ" : ", OSC4MHZ, TURBO, STACKX, OPTIONX") +
+         "\nFREQ 4_000_000\n";
+}
 
 }  // namespace vortel::testing
