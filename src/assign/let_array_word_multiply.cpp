@@ -25,7 +25,8 @@ void ConstantProduct(CompilerState& st, CodeSink& sink, Product product) {
   const int shift = product == Product::kLow ? 0 : product == Product::kMiddle ? 8 : 16;
   StoreElement(st, sink, 2, 0, false, false);
   if (IsAssemblerExpression(a) || IsAssemblerExpression(b)) {
-    const std::string p = "(" + a.OperandText() + " * " + b.OperandText() + ")";
+    // Each factor as its 16 bits, so that the assembler's 32-bit product holds the bits kept.
+    const std::string p = "((" + a.OperandText() + " & $FFFF) * (" + b.OperandText() + " & $FFFF))";
     sink.Line("  MOV IND,#((" + p + " >> " + IntText(shift) + ") & 255)");
     StepUp(st, sink);
     sink.Line("  MOV IND,#((" + p + " >> " + IntText(shift + 8) + ") & 255)");

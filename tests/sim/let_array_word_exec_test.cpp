@@ -291,5 +291,22 @@ TEST(SxArrayWordCopy, ReadingAnExchangeRegisterWritesTheFormerByteIn) {
   }
 }
 
+// Two constants, one known only to the assembler: the product of their 16-bit values.
+TEST(SxArrayWordMultiply, ConstantsOnlyTheAssemblerKnows) {
+  Bench b = Bench::from_basic(Header(kSX52) + "tbl VAR BYTE(2)\nu VAR BYTE(2)\nv VAR BYTE(2)\nkc7 CON \"M\"\n"
+                                              "kc8 CON kc7 * 2 + 2\nPROGRAM Start\nStart:\n  tbl() = ~$DD96 */ kc8\n"
+                                              "  u() = ~$DD96 * kc8\n  v() = ~$DD96 ** kc8\nDone:\n  NOP\n  END\n");
+  b.reset();
+  b.run_until("Done");
+  const std::uint64_t p = static_cast<std::uint64_t>(~0xDD96 & 0xFFFF) * (('M' * 2 + 2) & 0xFFFF);
+  auto word = [&](const char* n) {
+    const int at = b.program().find(n)->value;
+    return b.core().reg(at) | (b.core().reg(at + 1) << 8);
+  };
+  EXPECT_EQ(word("tbl"), static_cast<int>((p >> 8) & 0xFFFF));
+  EXPECT_EQ(word("u"), static_cast<int>(p & 0xFFFF));
+  EXPECT_EQ(word("v"), static_cast<int>((p >> 16) & 0xFFFF));
+}
+
 }  // namespace
 }  // namespace sxbench
