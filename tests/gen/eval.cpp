@@ -1834,6 +1834,31 @@ std::string RenderElementAssign(const Stmt& s) {
   return t;
 }
 // --- words held in arrays
+// The array's first two bytes stand as a word of their own for the statement: every name() of
+// the line is read and written through it.
+void EvalArrayWordAssign(Env& e, const Stmt& s) {
+  const std::string& dst = s.words[0];
+  const std::string name = dst.substr(0, dst.size() - 2);
+  const Sym* a = e.find(name);
+  if (a == nullptr || a->kind != Sym::K::Array || a->size < 2) {
+    e.undefined("not an array of two bytes: " + dst);
+    return;
+  }
+  const std::string pair = "__ARRAYWORD";
+  Sym w;
+  w.kind = Sym::K::Word;
+  w.obj = a->obj;
+  w.off = a->off;
+  e.globals[pair] = w;
+  Stmt t = s;
+  for (std::string& word : t.words) {
+    const std::size_t at = word.find(dst);
+    if (at != std::string::npos && at + dst.size() == word.size()) word = word.substr(0, at) + pair;
+  }
+  t.kind = kWordAssign;
+  EvalWordAssign(e, t);
+  e.globals.erase(pair);
+}
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // words: the line before (a pin's level, or ""), the statement, the variable it writes ("" for
 // none), "B" or "W", and the value it writes there.

@@ -1719,6 +1719,33 @@ bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 // --- words held in arrays
+// An assignment to an array's first two bytes (name()), drawn as a word assignment whose
+// destination is the array: its operands include the array itself as a word. A one-byte
+// element under ABS or SGN is a signed byte there (an unsigned one for a word variable), so it
+// is left to the execution tests.
+bool ProduceArrayWordAssign(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> pairs;
+  for (const auto& a : g.arrays) {
+    if (a.second >= 2) pairs.push_back(a.first + "()");
+  }
+  if (pairs.empty()) return false;
+  const std::string dst = g.rng.pick(pairs);
+  const std::vector<std::string> words = g.words;
+  g.words.push_back(dst);
+  bool made = false;
+  for (int tries = 0; tries < 20 && !made; ++tries) {
+    std::vector<Stmt> drawn;
+    if (!ProduceWordAssign(g, drawn) || drawn.empty() || drawn.back().words[0] != dst) continue;
+    const Stmt& s = drawn.back();
+    if (s.words.size() == 3 && s.words[2].find('(') != std::string::npos && s.words[2].find("()") == std::string::npos)
+      continue;
+    drawn.back().kind = kArrayWordAssign;
+    out.insert(out.end(), drawn.begin(), drawn.end());
+    made = true;
+  }
+  g.words = words;
+  return made;
+}
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // A pin is given a level (HIGH or LOW) on the line before, then measured as an input with no
 // stimulus: it reads its own latch, so PULSIN, COUNT and RCTIME see no pulse, no change and a
@@ -1956,7 +1983,7 @@ const std::vector<StatementRow>& Rows() {
       // one-byte element destinations
       {"element assign", 16, ProduceElementAssign, EvalElementAssign, RenderElementAssign},
       // words held in arrays
-      {"array word assign", 0, nullptr, nullptr, nullptr},
+      {"array word assign", 8, ProduceArrayWordAssign, EvalArrayWordAssign, RenderWordAssign},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
       {"pulses", 3, ProducePulses, EvalPulses, RenderPulses},
       // SEROUT, SERIN, FREQOUT, SOUND

@@ -224,6 +224,8 @@ void Call(Env& e, const std::string& name, const std::vector<std::string>& args)
 void EvalElementAssign(Env& e, const Stmt& s);
 std::string RenderElementAssign(const Stmt& s);
 // --- words held in arrays
+// An assignment to an array's first two bytes, as a word assignment (the words of EvalWordAssign).
+void EvalArrayWordAssign(Env& e, const Stmt& s);
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // words: the line before, the statement, the variable written, "B" or "W", the value written.
 void EvalPulses(Env& e, const Stmt& s);
