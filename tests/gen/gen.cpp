@@ -1649,10 +1649,16 @@ std::string Program::text() const {
     t += line + "\n";
   }
   t += "PROGRAM Start\n";
+  // CALL reaches only the first 256 words of a page, and the routine bodies before a label could
+  // push it past them: each label routine's entry is a jump placed first, as its body may stand
+  // anywhere.
+  for (const Routine& r : routines) {
+    if (r.kind == Routine::Kind::Label) t += r.name + ":\n  GOTO " + r.name + "_Body\n";
+  }
   for (const Routine& r : routines) {
     const bool func = r.kind == Routine::Kind::Func;
     if (r.kind == Routine::Kind::Label) {
-      t += r.name + ":\n";
+      t += r.name + "_Body:\n";
     } else {
       t += std::string(func ? "FUNC " : "SUB ") + r.name + "\n";
       for (const Decl& l : r.locals) t += "  " + DeclText(l, true) + "\n";
