@@ -1325,7 +1325,155 @@ std::string RenderWordAssign(const Stmt& s) {
 
 // Each family's evaluators and renderers, after its own marker:
 // --- bit destinations
+
+namespace {
+
+// The truth (0 or 1) of a bit destination's source: a bit with its "~"; a constant by its 16
+// bits ("~" inverts, "-" is always true); a byte, word or element by its value with its prefix.
+std::optional<int> BitTruth(Env& e, const std::string& text) {
+  Operand o = Parse(text);
+  const Sym* s = o.number ? nullptr : e.find(o.base);
+  const bool bit = o.bit >= 0 || (s != nullptr && (s->kind == Sym::K::Bit ||
+                                                   (s->kind == Sym::K::Local && s->local_bytes == 0)));
+  if (o.number || (s != nullptr && s->kind == Sym::K::Const)) {
+    bool ok = false;
+    const long c = ConstValue(e, o, ok);
+    if (o.prefix == '-') return 1;
+    const bool t = c % 65536 != 0;
+    return (o.prefix == '~') != t ? 1 : 0;
+  }
+  if (!bit && s != nullptr && s->kind == Sym::K::Word && !o.indexed) {
+    const auto& b = e.objs[static_cast<std::size_t>(s->obj)].bytes;
+    long v = b[static_cast<std::size_t>(s->off)] | b[static_cast<std::size_t>(s->off + 1)] << 8;
+    if (o.prefix == '~') v = ~v;
+    if (o.prefix == '-') v = -v;
+    return (v & 0xFFFF) != 0 ? 1 : 0;
+  }
+  auto v = ReadByte(e, text);
+  if (!v) return std::nullopt;
+  return *v != 0 ? 1 : 0;
+}
+
+void WriteBit(Env& e, const std::string& dst, int v) {
+  Operand o = Parse(dst);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr) { e.undefined("not a bit destination: " + dst); return; }
+  int off = s->off;
+  int bit = o.bit;
+  if (s->kind == Sym::K::Bit && o.bit < 0) {
+    bit = s->bit;
+  } else if (s->kind == Sym::K::Array && o.indexed && o.bit >= 0) {
+    auto i = ElementIndex(e, o, s->size);
+    if (!i) return;
+    off += *i;
+  } else if (s->kind != Sym::K::Byte || o.bit < 0) {
+    e.undefined("not a bit destination: " + dst);
+    return;
+  }
+  int& byte = e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(off)];
+  byte = (byte & ~(1 << bit)) | ((v & 1) << bit);
+}
+
+}  // namespace
+
+void EvalBitAssign(Env& e, const Stmt& s) {
+  const std::string& form = s.words[0];
+  int v = 0;
+  if (form == "F") {
+    Call(e, s.words[3], std::vector<std::string>(s.words.begin() + 4, s.words.end()));
+    if (!e.defined) return;
+    if (!e.params[0]) { e.undefined("function gave no result"); return; }
+    v = *e.params[0] != 0 ? 1 : 0;
+  } else if (form == "O") {
+    auto a = BitTruth(e, s.words[3]);
+    auto b = BitTruth(e, s.words[5]);
+    if (!a || !b) return;
+    const std::string op = Upper(s.words[4]);
+    if (op == "AND" || op == "&") v = *a & *b;
+    else if (op == "OR" || op == "|") v = *a | *b;
+    else v = *a ^ *b;
+  } else {
+    auto a = BitTruth(e, s.words[3]);
+    if (!a) return;
+    v = *a;
+  }
+  // Every form may load through W and the work registers.
+  e.clobber();
+  // A bit of a local is copied into a global bit and cleared again.
+  WriteBit(e, s.words[2].empty() ? s.words[1] : s.words[2], v);
+}
+
+std::string RenderBitAssign(const Stmt& s) {
+  std::string t = "  " + s.words[1] + " =";
+  for (std::size_t i = 3; i < s.words.size(); ++i) {
+    t += (s.words[0] == "F" && i > 4 ? ", " : " ") + s.words[i];
+  }
+  if (!s.words[2].empty()) t += "\n  " + s.words[2] + " = " + s.words[1] + "\n  " + s.words[1] + " = 0";
+  return t;
+}
+
 // --- one-byte element destinations
+namespace {
+
+// x := v for an array element (a constant or a variable index).
+void WriteElement(Env& e, const std::string& dst, int v) {
+  Operand o = Parse(dst);
+  const Sym* s = e.find(o.base);
+  if (s == nullptr || s->kind != Sym::K::Array) { e.undefined("not an element destination: " + dst); return; }
+  int i = 0;
+  if (o.indexed) {
+    auto idx = ElementIndex(e, o, s->size);
+    if (!idx) return;
+    i = *idx;
+  }
+  e.objs[static_cast<std::size_t>(s->obj)].bytes[static_cast<std::size_t>(s->off + i)] = v & 0xFF;
+}
+
+int ByteOperation(const std::string& op, int x, int y) {
+  if (op == "+") return x + y;
+  if (op == "-") return x - y;
+  if (op == "&") return x & y;
+  if (op == "|") return x | y;
+  if (op == "^") return x ^ y;
+  if (op == "&~") return x & ~y;
+  if (op == "MIN") return x < y ? y : x;
+  if (op == "MAX") return x < y ? x : y;
+  if (op == "<<") return y >= 8 ? 0 : x << y;
+  if (op == ">>") return y >= 8 ? 0 : x >> y;
+  if (op == "*") return x * y;
+  if (op == "/") return y == 0 ? 0 : x / y;
+  return y == 0 ? x : x % y;
+}
+
+}  // namespace
+
+void EvalElementAssign(Env& e, const Stmt& s) {
+  const std::string& form = s.words[0];
+  int v = 0;
+  if (form == "C") {
+    const std::optional<int> a = ReadByte(e, s.words[2]);
+    if (!a) return;
+    v = *a;
+  } else if (form == "O") {
+    const std::optional<int> a = ReadByte(e, s.words[2]);
+    const std::optional<int> b = ReadByte(e, s.words[4]);
+    if (!a || !b) return;
+    v = ByteOperation(s.words[3], *a, *b);
+  } else {
+    const std::optional<int> a = ReadByte(e, s.words[3]);
+    if (!a) return;
+    const int signedA = *a >= 128 ? *a - 256 : *a;
+    v = s.words[2] == "ABS" ? (signedA < 0 ? -signedA : signedA) : (signedA < 0 ? 0xFF : signedA > 0 ? 1 : 0);
+  }
+  e.clobber();
+  WriteElement(e, s.words[1], v & 0xFF);
+}
+
+std::string RenderElementAssign(const Stmt& s) {
+  std::string t = "  " + s.words[1] + " =";
+  for (std::size_t i = 2; i < s.words.size(); ++i) t += " " + s.words[i];
+  return t;
+}
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // words: the line before (a pin's level, or ""), the statement, the variable it writes ("" for

@@ -1052,7 +1052,240 @@ bool ProduceDo(GenCtx& g, std::vector<Stmt>& out) {
 
 // Each family's producers, after its own marker:
 // --- bit destinations
+
+// A bit operand: a bit variable, a bit of a byte, of an element (its index set by a copy in
+// `setup`) or, in a routine, of a local.
+std::string BitOperand(GenCtx& g, std::vector<Stmt>& setup) {
+  const std::string n = "." + std::to_string(g.rng.below(8));
+  for (;;) {
+    switch (g.rng.below(5)) {
+      case 0: case 1:
+        if (!g.bits.empty()) return g.rng.pick(g.bits);
+        break;
+      case 2:
+        if (!g.byte_srcs.empty()) return g.rng.pick(g.byte_srcs) + n;
+        break;
+      case 3:
+        if (!g.arrays.empty()) return ElementSource(g, g.rng.pick(g.arrays), setup) + n;
+        break;
+      default:
+        if (g.in_routine && !g.locals.empty() && g.rng.chance(50)) {
+          const std::string l = g.rng.pick(g.locals);
+          for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+            if (d.name == l && d.kind == Decl::Kind::LocalBit) return l;
+            if (d.name == l && d.kind == Decl::Kind::LocalByte) return l + n;
+          }
+        }
+        if (g.in_routine && !g.local_arrays.empty()) return ElementSource(g, g.rng.pick(g.local_arrays), setup) + n;
+        break;
+    }
+  }
+}
+
+// Whether the index variables that two setups set are apart (an index set twice could leave
+// one element out of its array).
+bool SetupsApart(const GenCtx& g, const std::vector<Stmt>& a, const std::vector<Stmt>& b) {
+  for (const Stmt& x : a) {
+    for (const Stmt& y : b) {
+      if (CanonicalName(g, x.words[0]) == CanonicalName(g, y.words[0])) return false;
+    }
+  }
+  return true;
+}
+
+// x = a, x = a op b or x = F args for a bit destination: a global bit, a bit of a byte or of an
+// element, or a bit of a local (then copied into a global bit and cleared again).
+bool ProduceBitAssign(GenCtx& g, std::vector<Stmt>& out) {
+  std::vector<std::string> globals;
+  for (const std::string& t : g.bits) {
+    if (std::find(g.locals.begin(), g.locals.end(), t) == g.locals.end()) globals.push_back(t);
+  }
+  const std::vector<std::string> bytes = InPlaceBytes(g);
+  std::vector<Stmt> setup;
+  std::string x;
+  std::string keep;
+  const std::string n = "." + std::to_string(g.rng.below(8));
+  switch (g.rng.below(4)) {
+    case 0:
+      if (!globals.empty()) x = g.rng.pick(globals);
+      break;
+    case 1:
+      if (!bytes.empty()) x = g.rng.pick(bytes) + n;
+      break;
+    case 2:
+      if (!g.arrays.empty()) x = ElementSource(g, g.rng.pick(g.arrays), setup) + n;
+      break;
+    default:
+      if (g.in_routine && !globals.empty()) {
+        for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+          if (d.kind == Decl::Kind::LocalBit) x = d.name;
+          if (d.kind == Decl::Kind::LocalByte) x = d.name + n;
+          if (d.kind == Decl::Kind::LocalArray) x = d.name + "(" + std::to_string(g.rng.below(d.size)) + ")" + n;
+          if (!x.empty() && g.rng.chance(50)) break;
+        }
+        if (!x.empty()) keep = g.rng.pick(globals);
+      }
+      break;
+  }
+  if (x.empty()) return false;
+  const int form = g.rng.below(10);
+  Stmt s{kBitAssign, {"C", x, keep}};
+  if (form < 4) {
+    // The operators take bits only; a "~" on the second.
+    std::vector<Stmt> sa, sb;
+    std::string a = BitOperand(g, sa);
+    std::string b;
+    for (int tries = 0;; ++tries) {
+      sb.clear();
+      b = BitOperand(g, sb);
+      if (SetupsApart(g, sa, sb) && SetupsApart(g, setup, sb)) break;
+      if (tries == 5) return false;
+    }
+    if (!SetupsApart(g, setup, sa)) return false;
+    if (g.rng.chance(30)) b = "~" + b;
+    static const char* const kOps[] = {"AND", "OR", "XOR", "&", "|", "^"};
+    s.words[0] = "O";
+    s.words.insert(s.words.end(), {a, kOps[g.rng.below(6)], b});
+    setup.insert(setup.end(), sa.begin(), sa.end());
+    setup.insert(setup.end(), sb.begin(), sb.end());
+  } else if (form == 4 && (g.routine_index < 0 || g.nested_calls)) {
+    // The routine may change the variable that holds x's index, which is read after the call.
+    if (!setup.empty()) return false;
+    std::vector<int> funcs;
+    for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) {
+      if (g.p.routines[static_cast<std::size_t>(i)].kind == Routine::Kind::Func) funcs.push_back(i);
+    }
+    if (funcs.empty()) return false;
+    const Routine& r = g.p.routines[static_cast<std::size_t>(g.rng.pick(funcs))];
+    std::vector<Stmt> pre;
+    std::vector<std::string> args = Arguments(g, r, pre);
+    s.words[0] = "F";
+    s.words.push_back(r.name);
+    s.words.insert(s.words.end(), args.begin(), args.end());
+    // The arguments are set up last: they may pass W and work registers set just before.
+    out.insert(out.end(), setup.begin(), setup.end());
+    out.insert(out.end(), pre.begin(), pre.end());
+    out.push_back(s);
+    return true;
+  } else {
+    std::vector<Stmt> sa;
+    std::string a;
+    bool wantW = false;
+    switch (g.rng.below(4)) {
+      case 0: a = (g.rng.chance(30) ? "~" : "") + BitOperand(g, sa); break;
+      case 1: a = ConstantSource(g); break;
+      case 2: wantW = g.rng.chance(25); a = wantW ? BytePrefix(g.rng) + "W" : ByteSource(g, sa); break;
+      default: a = ByteSource(g, sa); break;
+    }
+    // A "-" before a bit is refused; before a constant, a byte, a word or an element it keeps
+    // the truth of the value.
+    Operand o = Parse(a);
+    bool isBit = o.bit >= 0 || std::find(g.bits.begin(), g.bits.end(), o.base) != g.bits.end();
+    if (g.in_routine) {
+      for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+        isBit = isBit || (d.name == o.base && d.kind == Decl::Kind::LocalBit);
+      }
+    }
+    if (o.prefix == '-' && isBit) a.erase(0, 1);
+    if (!SetupsApart(g, setup, sa)) return false;
+    setup.insert(setup.end(), sa.begin(), sa.end());
+    if (wantW) setup.push_back(Stmt{kCopy, {"W", WSource(g)}});
+    s.words.push_back(a);
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  out.push_back(s);
+  return true;
+}
+
 // --- one-byte element destinations
+// x = a, x = a op b, x = ABS a or SGN a into an array element (a constant or a variable index).
+// words: "C" x a | "O" x a op b | "U" x ABS/SGN a. The index variables that the operands' set-up
+// copies write are all different, so no set-up changes an index another operand reads.
+bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.arrays.empty()) return false;
+  std::vector<Stmt> setup;
+  const std::string x = ElementSource(g, g.rng.pick(g.arrays), setup);
+  // Appends an operand's set-up unless it writes a variable another set-up already wrote.
+  auto take = [&](const std::vector<Stmt>& more) {
+    for (const Stmt& m : more) {
+      for (const Stmt& y : setup) {
+        if (CanonicalName(g, m.words[0]) == CanonicalName(g, y.words[0])) return false;
+      }
+    }
+    setup.insert(setup.end(), more.begin(), more.end());
+    return true;
+  };
+  bool wantW = false;
+  std::vector<std::string> words;
+  const int form = g.rng.below(10);
+  if (form < 3) {
+    // The copy: every byte-valued source but a word, with its prefix.
+    std::string a;
+    for (int tries = 0; tries < 6 && a.empty(); ++tries) {
+      std::vector<Stmt> more;
+      std::string t = g.rng.chance(12) ? std::string("W") : ByteSource(g, more);
+      if (t == "W") wantW = true;
+      const std::string bare = t.empty() || t[0] == '-' || t[0] == '~' ? t.substr(t.empty() ? 0 : 1) : t;
+      if (std::find(g.words.begin(), g.words.end(), bare) != g.words.end()) continue;
+      if (bare.find('(') == std::string::npos && g.in_routine &&
+          std::find(g.locals.begin(), g.locals.end(), bare) != g.locals.end()) {
+        continue;
+      }
+      if (take(more)) a = t;
+    }
+    if (a.empty()) a = NumberText(g.rng, BoundaryValue(g.rng, false));
+    words = {"C", x, a};
+  } else if (form < 8) {
+    static const char* const kOps[] = {"+", "-", "&", "|", "^", "&~", "MIN", "MAX", "<<", ">>", "*", "/", "//"};
+    const std::string op = kOps[g.rng.below(13)];
+    const bool bits = op == "+" || op == "-";
+    const bool shift = op == "<<" || op == ">>";
+    const bool divide = op == "/" || op == "//";
+    std::string a;
+    if (g.rng.chance(30)) {
+      a = x;  // in place
+    } else {
+      for (int tries = 0; tries < 6 && a.empty(); ++tries) {
+        std::vector<Stmt> more;
+        bool w = false;
+        std::string t = OperatorOperand(g, more, bits, true, w);
+        if (take(more)) { a = t; wantW = wantW || w; }
+      }
+      if (a.empty()) a = NumberText(g.rng, BoundaryValue(g.rng, false));
+    }
+    std::string b;
+    for (int tries = 0; tries < 6 && b.empty(); ++tries) {
+      std::vector<Stmt> more;
+      bool w = false;
+      std::string t = shift && g.rng.chance(50) ? std::to_string(g.rng.below(10))
+                                                : OperatorOperand(g, more, bits, !shift && !divide, w);
+      if (take(more)) { b = t; wantW = wantW || w; }
+    }
+    if (b.empty()) b = std::to_string(g.rng.below(9) + 1);
+    if (bits && g.rng.chance(30) && std::find(g.bits.begin(), g.bits.end(), b) != g.bits.end()) b = "~" + b;
+    if (b.find('(') != std::string::npos && b.find('.') == std::string::npos && g.rng.chance(15)) {
+      b = (g.rng.chance(50) ? "-" : "~") + b;  // an element's prefix, applied by its load
+    }
+    if (!shift && !divide && g.rng.chance(10)) {
+      b = (g.rng.chance(50) ? "-" : "~") + NumberText(g.rng, BoundaryValue(g.rng, false));
+    }
+    words = {"O", x, a, op, b};
+  } else {
+    std::string a;
+    for (int tries = 0; tries < 6 && a.empty(); ++tries) {
+      std::vector<Stmt> more;
+      bool w = false;
+      std::string t = g.rng.chance(20) ? x : OperatorOperand(g, more, false, false, w);
+      if (take(more)) { a = t; wantW = wantW || w; }
+    }
+    if (a.empty()) a = x;
+    words = {"U", x, g.rng.chance(50) ? "ABS" : "SGN", a};
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  if (wantW) out.push_back(Stmt{kCopy, {"W", WSource(g)}});
+  out.push_back(Stmt{kElementAssign, words});
+  return true;
+}
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // A pin is given a level (HIGH or LOW) on the line before, then measured as an input with no
@@ -1237,9 +1470,9 @@ const std::vector<StatementRow>& Rows() {
       {"byte unary", 5, ProduceByteUnary, EvalByteUnary, RenderByteUnary},
       {"inc dec", 6, ProduceStep, EvalStep, RenderStep},
       // bit destinations
-      {"bit assign", 0, nullptr, nullptr, nullptr},
+      {"bit assign", 10, ProduceBitAssign, EvalBitAssign, RenderBitAssign},
       // one-byte element destinations
-      {"element assign", 0, nullptr, nullptr, nullptr},
+      {"element assign", 16, ProduceElementAssign, EvalElementAssign, RenderElementAssign},
       // words held in arrays
       {"array word assign", 0, nullptr, nullptr, nullptr},
       // PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN

@@ -185,7 +185,17 @@ void EvalBranch(Env& e, const Stmt& s);
 std::string RenderBranch(const Stmt& s);
 // Each family's own rows (declarations of its producer's evaluator and renderer):
 // --- bit destinations
+// words: the form ("C" x = a, "O" x = a op b, "F" x = F args), x, the global bit that receives
+// x's value when x is a bit of a local ("" otherwise: x is then reset to 0, since the evaluator
+// keeps no locals), then a; a, op, b; or F and its arguments.
+void EvalBitAssign(Env& e, const Stmt& s);
+std::string RenderBitAssign(const Stmt& s);
+// A call of a routine (its arguments, body and RETURN values); defined with the evaluator.
+void Call(Env& e, const std::string& name, const std::vector<std::string>& args);
 // --- one-byte element destinations
+// words: "C" x a (x = a), "O" x a op b (x = a op b) or "U" x ABS/SGN a, x an array element.
+void EvalElementAssign(Env& e, const Stmt& s);
+std::string RenderElementAssign(const Stmt& s);
 // --- words held in arrays
 // --- PULSIN, PULSOUT, PWM, COUNT, RCTIME, ANALOGIN
 // words: the line before, the statement, the variable written, "B" or "W", the value written.
