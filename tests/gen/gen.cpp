@@ -719,16 +719,28 @@ bool ProduceTimer(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
-// The name a variable's storage is declared under: an alias followed to what it names, upper-cased.
+// The name a variable's storage is declared under, upper-cased: an alias or a BYTE @ followed
+// to what it names, a word half ("vl2_LSB" of "vl2 VAR vw0") as that half of the word's name.
 std::string CanonicalName(const GenCtx& g, std::string n) {
+  std::string half;
+  for (const char* h : {"_LSB", "_MSB"}) {
+    if (n.size() > 4 && Upper(n.substr(n.size() - 4)) == h) {
+      half = h;
+      n.erase(n.size() - 4);
+    }
+  }
   for (int hop = 0; hop < 4; ++hop) {
     bool moved = false;
     for (const Decl& d : g.p.decls) {
-      if (d.kind == Decl::Kind::Alias && Upper(d.name) == Upper(n)) { n = d.target; moved = true; break; }
+      if ((d.kind == Decl::Kind::Alias || d.kind == Decl::Kind::ByteAt) && Upper(d.name) == Upper(n)) {
+        n = d.target;
+        moved = true;
+        break;
+      }
     }
     if (!moved) break;
   }
-  return Upper(n);
+  return Upper(n) + half;
 }
 
 // A byte operand of an operator (no prefix: the first operand takes none): a byte, W (wantW),
