@@ -50,6 +50,26 @@ void LoadMultiplicand(CompilerState& st, CodeSink& sink, const Operand& a, Produ
   }
 }
 
+// A constant factor's text as the assembler reads its 16-bit value: a plain number of 0 to 65535
+// as it stands, a factor already reduced to its low 16 bits as it stands, any other "& $FFFF".
+std::string SixteenBits(const Operand& c) {
+  const std::string& t = c.OperandText();
+  if (t.ends_with(" & $FFFF)")) return t;
+  if (!IsAssemblerExpression(c) && c.OperandValue() >= 0 && c.OperandValue() <= 65535) {
+    std::size_t i = (t.starts_with('$') || t.starts_with('%')) ? 1 : 0;
+    const bool hex = t.starts_with('$');
+    bool plain = i < t.size();
+    for (; i < t.size(); ++i) {
+      const char ch = t[i];
+      if (!(ch == '_' || (ch >= '0' && ch <= '9') || (hex && ((ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f'))))) {
+        plain = false;
+      }
+    }
+    if (plain) return t;
+  }
+  return "(" + t + " & $FFFF)";
+}
+
 // x := the product of two constants: the low, middle or high 16 bits of the 32-bit product of
 // the two 16-bit values. The compiler computes the middle and high parts, and the low part
 // when the assembler's would not fit a byte literal; an expression constant leaves it to the
@@ -74,8 +94,12 @@ void ConstantProduct(CodeSink& sink, const std::string& x, const Operand& a, con
   }
   const int shift = product == Product::kLow ? 0 : product == Product::kMiddle ? 8 : 16;
   if (!known) {
-    sink.Line("  MOV " + Lsb(x) + ",#((" + p + " >> " + IntText(shift) + ") & 255)");
-    sink.Line("  MOV " + Msb(x) + ",#((" + p + " >> " + IntText(shift + 8) + ") & 255)");
+    // The assembler's 32-bit arithmetic would read a negative or complemented constant
+    // ("-1", "~%1111111111111111", a negative CON) with all its sign bits, which reach the
+    // product's middle and high parts: each factor is taken as its 16-bit value first.
+    const std::string wide = "(" + SixteenBits(a) + " * " + SixteenBits(b) + ")";
+    sink.Line("  MOV " + Lsb(x) + ",#((" + wide + " >> " + IntText(shift) + ") & 255)");
+    sink.Line("  MOV " + Msb(x) + ",#((" + wide + " >> " + IntText(shift + 8) + ") & 255)");
     return;
   }
   const std::uint64_t full = static_cast<std::uint64_t>(static_cast<std::uint32_t>(a.OperandAddress()) & 0xFFFFu) *

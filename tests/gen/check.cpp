@@ -1,5 +1,6 @@
 // The checker (compile, repeat, assemble, run, compare), the kept programs' runner and the
 // shrinker.
+#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
@@ -249,12 +250,31 @@ Program shrink(const Program& start, const CheckResult& failure) {
     std::size_t at = detail.find(", Error ");
     return at == std::string::npos ? std::string() : detail.substr(at, detail.find(',', at + 2) - at);
   };
+  // An assembly failure must stay the same complaint: a drop that removes a label a CALL names
+  // fails too, but as an unknown symbol, which would hide the real error. Line numbers and
+  // addresses move as pieces go, so the complaint is compared without its digits.
+  auto firstComplaint = [](const std::string& detail) {
+    std::size_t at = detail.find("\n  line ");
+    if (at == std::string::npos) return detail;
+    at = detail.find(": ", at);
+    std::size_t end = detail.find("  |", at);
+    const std::string text = detail.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] >= '0' && text[i] <= '9') continue;
+      out += text[i];
+      if (text[i] != '$') continue;
+      while (i + 1 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0) ++i;
+    }
+    return out;
+  };
   auto stillFails = [&](const Program& q) {
     Meaning m = evaluate(q);
     if (!m.defined) return false;
     CheckResult r = check(q);
     return !r.ok && r.stage == failure.stage &&
-           (r.stage != "compile" || firstError(r.detail) == firstError(failure.detail));
+           (r.stage != "compile" || firstError(r.detail) == firstError(failure.detail)) &&
+           (r.stage != "assemble" || firstComplaint(r.detail) == firstComplaint(failure.detail));
   };
   bool progress = true;
   while (progress) {

@@ -761,16 +761,28 @@ bool ProduceTimer(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
-// The name a variable's storage is declared under: an alias followed to what it names, upper-cased.
+// The name a variable's storage is declared under, upper-cased: an alias or a BYTE @ followed
+// to what it names, a word half ("vl2_LSB" of "vl2 VAR vw0") as that half of the word's name.
 std::string CanonicalName(const GenCtx& g, std::string n) {
+  std::string half;
+  for (const char* h : {"_LSB", "_MSB"}) {
+    if (n.size() > 4 && Upper(n.substr(n.size() - 4)) == h) {
+      half = h;
+      n.erase(n.size() - 4);
+    }
+  }
   for (int hop = 0; hop < 4; ++hop) {
     bool moved = false;
     for (const Decl& d : g.p.decls) {
-      if (d.kind == Decl::Kind::Alias && Upper(d.name) == Upper(n)) { n = d.target; moved = true; break; }
+      if ((d.kind == Decl::Kind::Alias || d.kind == Decl::Kind::ByteAt) && Upper(d.name) == Upper(n)) {
+        n = d.target;
+        moved = true;
+        break;
+      }
     }
     if (!moved) break;
   }
-  return Upper(n);
+  return Upper(n) + half;
 }
 
 // A byte operand of an operator (no prefix: the first operand takes none): a byte, W (wantW),
@@ -2395,9 +2407,12 @@ std::string Program::text() const {
     t += line + "\n";
   }
   t += "PROGRAM Start\n";
-  // Label routines first: GOSUB calls a label directly, and a CALL reaches only the first half
-  // of a page, so they come before the bodies of the SUBs and FUNCs (reached through their
-  // jump table).
+  // CALL reaches only the first 256 words of a page, and the routine bodies before a label could
+  // push it past them: each label routine's entry is a jump placed first, as its body may stand
+  // anywhere.
+  for (const Routine& r : routines) {
+    if (r.kind == Routine::Kind::Label) t += r.name + ":\n  GOTO " + r.name + "_Body\n";
+  }
   std::vector<const Routine*> order;
   for (const Routine& r : routines) {
     if (r.kind == Routine::Kind::Label) order.push_back(&r);
@@ -2409,7 +2424,7 @@ std::string Program::text() const {
     const Routine& r = *rp;
     const bool func = r.kind == Routine::Kind::Func;
     if (r.kind == Routine::Kind::Label) {
-      t += r.name + ":\n";
+      t += r.name + "_Body:\n";
     } else {
       t += std::string(func ? "FUNC " : "SUB ") + r.name + "\n";
       for (const Decl& l : r.locals) t += "  " + DeclText(l, true) + "\n";
