@@ -62,9 +62,9 @@ const Case kCases[] = {
     {"x = KE ** 65535", 245, 65535, Part::kHigh},
 };
 
-class SxSoakProduct : public ::testing::TestWithParam<Chip> {};
+class SxWordConstantProduct : public ::testing::TestWithParam<Chip> {};
 
-TEST_P(SxSoakProduct, AssemblerConstantTimesSignedConstant) {
+TEST_P(SxWordConstantProduct, AssemblerConstantTimesSignedConstant) {
   const Chip& chip = GetParam();
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(chip.name) + ": " + c.statement);
@@ -77,7 +77,7 @@ TEST_P(SxSoakProduct, AssemblerConstantTimesSignedConstant) {
 }
 
 // Division and remainder by a complemented constant, with the dividend left to the assembler.
-TEST_P(SxSoakProduct, AssemblerConstantDividedBySignedConstant) {
+TEST_P(SxWordConstantProduct, AssemblerConstantDividedBySignedConstant) {
   const Chip& chip = GetParam();
   const struct {
     const char* statement;
@@ -103,7 +103,7 @@ TEST_P(SxSoakProduct, AssemblerConstantDividedBySignedConstant) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Chips, SxSoakProduct, ::testing::ValuesIn(kChips),
+INSTANTIATE_TEST_SUITE_P(Chips, SxWordConstantProduct, ::testing::ValuesIn(kChips),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
