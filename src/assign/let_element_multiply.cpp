@@ -54,17 +54,6 @@ bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   return l.taken;
 }
 
-// The unary forms take a byte, an element or a constant; an element takes its prefix through
-// the loader, a constant into its value.
-bool UnaryTakes(CompilerState& st) {
-  const std::uint8_t kind = LetWordKind(st, 5);
-  if (kind != kByteVar && kind != kArray && kind != kConstant) {
-    ReportError(st, Err::kInvalidParameter, 5);
-    return false;
-  }
-  return kind == kArray || SettleUnappliedPrefix(st, 5);
-}
-
 }  // namespace
 
 bool CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
@@ -91,26 +80,7 @@ bool CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
       ReportError(st, Err::kInvalidParameter, 4);
       break;
   }
-  std::string m;
-  switch (l.kb) {
-    case kWordVar:
-      m = l.b + "_LSB";
-      break;
-    case kByteVar:
-      m = l.b;
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 6, 2, false, true);
-      m = "__PARAM2";
-      break;
-    case kConstant:
-      m = "#" + ElementConstant(l.bo);
-      break;
-    default:
-      ReportError(st, Err::kInvalidParameter, 6);
-      m = "#0";
-      break;
-  }
+  const std::string m = ByteMultiplierOperand(st, sink, l.kb, l.b, l.bo, ElementConstant);
   EmitByteMultiplyLoop(sink, "__PARAM4", m);
   StoreToX(l, 4);
   Handled(l);
@@ -121,7 +91,7 @@ bool CompileArrayElementDivide(CompilerState& st, CodeSink& sink) { return Compi
 bool CompileArrayElementModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
 
 bool CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
-  if (!UnaryTakes(st)) return false;
+  if (!ByteUnaryOperandTakes(st)) return false;
   ElementLine l = ReadElementLine(st, sink, 5);
   if (l.ka == kConstant) {
     const std::int32_t c = l.ao.OperandValue();
@@ -142,7 +112,7 @@ bool CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
 }
 
 bool CompileArrayElementSgn(CompilerState& st, CodeSink& sink) {
-  if (!UnaryTakes(st)) return false;
+  if (!ByteUnaryOperandTakes(st)) return false;
   ElementLine l = ReadElementLine(st, sink, 5);
   if (l.ka == kConstant && IsValueKnown(l.ao)) {
     const std::int32_t c = l.ao.OperandValue();
