@@ -27,6 +27,12 @@ int EmitByteDivideLoop(CodeSink& sink);
 std::string ByteMultiplierOperand(CompilerState& st, CodeSink& sink, std::uint8_t kind, const std::string& b,
                                   const Operand& c, std::string (*constant)(const Operand&));
 
+// The dividend of the divide loop above, word 4 (kind, its text a, its operand c), into
+// __PARAM1: a byte, an element, or the literal that constant() writes for c. Anything else is
+// refused (error 5).
+void LoadByteDividend(CompilerState& st, CodeSink& sink, std::uint8_t kind, const std::string& a, const Operand& c,
+                      std::string (*constant)(const Operand&));
+
 // Whether ABS or SGN takes word 5: a byte, an element or a constant; anything else is refused
 // (error 6). An element takes its prefix through the loader, a constant into its value.
 bool ByteUnaryOperandTakes(CompilerState& st);

@@ -70,6 +70,24 @@ std::string ByteMultiplierOperand(CompilerState& st, CodeSink& sink, std::uint8_
   }
 }
 
+void LoadByteDividend(CompilerState& st, CodeSink& sink, std::uint8_t kind, const std::string& a, const Operand& c,
+                      std::string (*constant)(const Operand&)) {
+  switch (kind) {
+    case kConstant:
+      sink.Line("  MOV __PARAM1,#" + constant(c));
+      break;
+    case kByteVar:
+      sink.Line("  MOV __PARAM1," + a);
+      break;
+    case kArray:
+      LoadElementByte(st, sink, 4, 1, false, true);
+      break;
+    default:
+      ReportError(st, Err::kByteParameterExpected, 4);
+      break;
+  }
+}
+
 bool ByteUnaryOperandTakes(CompilerState& st) {
   const std::uint8_t kind = LetWordKind(st, 5);
   if (kind != kByteVar && kind != kArray && kind != kConstant) {
@@ -189,20 +207,7 @@ bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   ByteLine l = ReadByteLine(st, sink);
   ApplyArithWRule(l);
   const std::string& x = l.x;
-  switch (l.ka) {
-    case kConstant:
-      l.Line("  MOV __PARAM1,#" + ByteConstant(l.ao));
-      break;
-    case kByteVar:
-      l.Line("  MOV __PARAM1," + l.a);
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 4, 1, false, true);
-      break;
-    default:
-      ReportError(st, Err::kByteParameterExpected, 4);
-      break;
-  }
+  LoadByteDividend(st, sink, l.ka, l.a, l.ao, ByteConstant);
   switch (l.kb) {
     case kConstant: {
       const bool known = !IsAssemblerExpression(l.bo) && l.bo.stackRelative == 0;

@@ -16,20 +16,7 @@ void Handled(ElementLine& l) { l.taken = true; }
 
 bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   ElementLine l = ReadElementLine(st, sink);
-  switch (l.ka) {
-    case kConstant:
-      l.Line("  MOV __PARAM1,#" + ElementConstant(l.ao));
-      break;
-    case kByteVar:
-      l.Line("  MOV __PARAM1," + l.a);
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 4, 1, false, true);
-      break;
-    default:
-      ReportError(st, Err::kByteParameterExpected, 4);
-      break;
-  }
+  LoadByteDividend(st, sink, l.ka, l.a, l.ao, ElementConstant);
   switch (l.kb) {
     case kConstant:
       // Only a divisor known to be 0 is refused; one that only the assembler knows is loaded.
