@@ -52,6 +52,51 @@ int EmitByteDivideLoop(CodeSink& sink) {
   return sink.Words() - start;
 }
 
+std::string ByteMultiplierOperand(CompilerState& st, CodeSink& sink, std::uint8_t kind, const std::string& b,
+                                  const Operand& c, std::string (*constant)(const Operand&)) {
+  switch (kind) {
+    case kWordVar:
+      return b + "_LSB";
+    case kByteVar:
+      return b;
+    case kArray:
+      LoadElementByte(st, sink, 6, 2, false, true);
+      return "__PARAM2";
+    case kConstant:
+      return "#" + constant(c);
+    default:
+      ReportError(st, Err::kInvalidParameter, 6);
+      return "#0";
+  }
+}
+
+void LoadByteDividend(CompilerState& st, CodeSink& sink, std::uint8_t kind, const std::string& a, const Operand& c,
+                      std::string (*constant)(const Operand&)) {
+  switch (kind) {
+    case kConstant:
+      sink.Line("  MOV __PARAM1,#" + constant(c));
+      break;
+    case kByteVar:
+      sink.Line("  MOV __PARAM1," + a);
+      break;
+    case kArray:
+      LoadElementByte(st, sink, 4, 1, false, true);
+      break;
+    default:
+      ReportError(st, Err::kByteParameterExpected, 4);
+      break;
+  }
+}
+
+bool ByteUnaryOperandTakes(CompilerState& st) {
+  const std::uint8_t kind = LetWordKind(st, 5);
+  if (kind != kByteVar && kind != kArray && kind != kConstant) {
+    ReportError(st, Err::kInvalidParameter, 5);
+    return false;
+  }
+  return kind == kArray || SettleUnappliedPrefix(st, 5);
+}
+
 namespace byte_group {
 
 namespace {
@@ -149,26 +194,7 @@ bool CompileByteMultiply(CompilerState& st, CodeSink& sink) {
       ReportError(st, Err::kInvalidParameter, 4);
       break;
   }
-  std::string m;
-  switch (l.kb) {
-    case kWordVar:
-      m = l.b + "_LSB";
-      break;
-    case kByteVar:
-      m = l.b;
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 6, 2, false, true);
-      m = "__PARAM2";
-      break;
-    case kConstant:
-      m = "#" + ByteConstant(l.bo);
-      break;
-    default:
-      ReportError(st, Err::kInvalidParameter, 6);
-      m = "#0";
-      break;
-  }
+  const std::string m = ByteMultiplierOperand(st, sink, l.kb, l.b, l.bo, ByteConstant);
   EmitByteMultiplyLoop(sink, t, m);
   if (t != x) l.Line("  MOV " + x + "," + t);
   FinishArith(l);
@@ -181,20 +207,7 @@ bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   ByteLine l = ReadByteLine(st, sink);
   ApplyArithWRule(l);
   const std::string& x = l.x;
-  switch (l.ka) {
-    case kConstant:
-      l.Line("  MOV __PARAM1,#" + ByteConstant(l.ao));
-      break;
-    case kByteVar:
-      l.Line("  MOV __PARAM1," + l.a);
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 4, 1, false, true);
-      break;
-    default:
-      ReportError(st, Err::kByteParameterExpected, 4);
-      break;
-  }
+  LoadByteDividend(st, sink, l.ka, l.a, l.ao, ByteConstant);
   switch (l.kb) {
     case kConstant: {
       const bool known = !IsAssemblerExpression(l.bo) && l.bo.stackRelative == 0;
@@ -260,16 +273,6 @@ Unary ReadUnary(CompilerState& st, CodeSink& sink) {
   return u;
 }
 
-bool UnaryTakes(CompilerState& st) {
-  const std::uint8_t kind = LetWordKind(st, 5);
-  if (kind != kByteVar && kind != kArray && kind != kConstant) {
-    ReportError(st, Err::kInvalidParameter, 5);
-    return false;
-  }
-  // Elements take their prefix through the loader; a constant takes it into its value.
-  return kind == kArray || SettleUnappliedPrefix(st, 5);
-}
-
 // Ends an accepted unary form, which then takes the line.
 bool FinishUnary(CodeSink& sink, const Unary& u) {
   if (u.finishW) sink.Line(std::string("  MOV W,") + kArithWHolder);
@@ -282,7 +285,7 @@ bool CompileByteDivide(CompilerState& st, CodeSink& sink) { return CompileDivisi
 bool CompileByteModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
 
 bool CompileByteAbs(CompilerState& st, CodeSink& sink) {
-  if (!UnaryTakes(st)) return false;
+  if (!ByteUnaryOperandTakes(st)) return false;
   Unary u = ReadUnary(st, sink);
   if (u.kind == kConstant) {
     const Operand& a = LetWord(st, 5);
@@ -306,7 +309,7 @@ bool CompileByteAbs(CompilerState& st, CodeSink& sink) {
 }
 
 bool CompileByteSgn(CompilerState& st, CodeSink& sink) {
-  if (!UnaryTakes(st)) return false;
+  if (!ByteUnaryOperandTakes(st)) return false;
   Unary u = ReadUnary(st, sink);
   const Operand& a = LetWord(st, 5);
   if (u.kind == kConstant && !IsAssemblerExpression(a)) {

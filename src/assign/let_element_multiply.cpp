@@ -16,20 +16,7 @@ void Handled(ElementLine& l) { l.taken = true; }
 
 bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   ElementLine l = ReadElementLine(st, sink);
-  switch (l.ka) {
-    case kConstant:
-      l.Line("  MOV __PARAM1,#" + ElementConstant(l.ao));
-      break;
-    case kByteVar:
-      l.Line("  MOV __PARAM1," + l.a);
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 4, 1, false, true);
-      break;
-    default:
-      ReportError(st, Err::kByteParameterExpected, 4);
-      break;
-  }
+  LoadByteDividend(st, sink, l.ka, l.a, l.ao, ElementConstant);
   switch (l.kb) {
     case kConstant:
       // Only a divisor known to be 0 is refused; one that only the assembler knows is loaded.
@@ -52,17 +39,6 @@ bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   StoreToX(l, remainder ? 1 : 3);
   Handled(l);
   return l.taken;
-}
-
-// The unary forms take a byte, an element or a constant; an element takes its prefix through
-// the loader, a constant into its value.
-bool UnaryTakes(CompilerState& st) {
-  const std::uint8_t kind = LetWordKind(st, 5);
-  if (kind != kByteVar && kind != kArray && kind != kConstant) {
-    ReportError(st, Err::kInvalidParameter, 5);
-    return false;
-  }
-  return kind == kArray || SettleUnappliedPrefix(st, 5);
 }
 
 }  // namespace
@@ -91,26 +67,7 @@ bool CompileArrayElementMultiply(CompilerState& st, CodeSink& sink) {
       ReportError(st, Err::kInvalidParameter, 4);
       break;
   }
-  std::string m;
-  switch (l.kb) {
-    case kWordVar:
-      m = l.b + "_LSB";
-      break;
-    case kByteVar:
-      m = l.b;
-      break;
-    case kArray:
-      LoadElementByte(st, sink, 6, 2, false, true);
-      m = "__PARAM2";
-      break;
-    case kConstant:
-      m = "#" + ElementConstant(l.bo);
-      break;
-    default:
-      ReportError(st, Err::kInvalidParameter, 6);
-      m = "#0";
-      break;
-  }
+  const std::string m = ByteMultiplierOperand(st, sink, l.kb, l.b, l.bo, ElementConstant);
   EmitByteMultiplyLoop(sink, "__PARAM4", m);
   StoreToX(l, 4);
   Handled(l);
@@ -121,7 +78,7 @@ bool CompileArrayElementDivide(CompilerState& st, CodeSink& sink) { return Compi
 bool CompileArrayElementModulo(CompilerState& st, CodeSink& sink) { return CompileDivision(st, sink, true); }
 
 bool CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
-  if (!UnaryTakes(st)) return false;
+  if (!ByteUnaryOperandTakes(st)) return false;
   ElementLine l = ReadElementLine(st, sink, 5);
   if (l.ka == kConstant) {
     const std::int32_t c = l.ao.OperandValue();
@@ -142,7 +99,7 @@ bool CompileArrayElementAbs(CompilerState& st, CodeSink& sink) {
 }
 
 bool CompileArrayElementSgn(CompilerState& st, CodeSink& sink) {
-  if (!UnaryTakes(st)) return false;
+  if (!ByteUnaryOperandTakes(st)) return false;
   ElementLine l = ReadElementLine(st, sink, 5);
   if (l.ka == kConstant && IsValueKnown(l.ao)) {
     const std::int32_t c = l.ao.OperandValue();
