@@ -123,7 +123,11 @@ std::string ElementConstant(const Operand& c) {
 }
 
 std::string FoldedLiteral(const std::string& text, bool known, std::int64_t value) {
-  return ByteLiteral(text, known ? static_cast<std::int32_t>(value & 0xFFFF) : kAssemblerExpression, "");
+  if (!known) return ByteLiteral(text, kAssemblerExpression, "");
+  // The assembler computes the expression at its full width (65535 + 1 is 65536, not 0), so the
+  // byte mask is decided on that value.
+  const bool fits = value >= -256 && value <= 255;
+  return ByteLiteral(text, fits ? static_cast<std::int32_t>(value) : 256, "");
 }
 
 void RefuseUnhandledFirst(ElementLine& l) {

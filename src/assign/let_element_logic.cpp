@@ -306,7 +306,7 @@ bool CompileShift(CompilerState& st, CodeSink& sink, bool left) {
       RefuseSecond(l);
     } else if (constantCount) {
       const std::int64_t ca = l.ao.OperandValue();
-      const std::int64_t v = k >= 16 ? 0 : left ? (ca << k) : ((ca & 0xFFFF) >> k);
+      const std::int64_t v = !left ? (k >= 16 ? 0 : (ca & 0xFFFF) >> k) : k >= 32 ? (ca == 0 ? 0 : ca << 31) : ca << k;
       FsrToX(l);
       l.Line("  MOV IND,#" + FoldedLiteral(l.a + (left ? " << " : " >> ") + l.b, IsValueKnown(l.ao), v));
       Handled(l);

@@ -167,10 +167,14 @@ bool CompileShiftoutStatement(CompilerState& st) {
         RestoreBank(st, sink);
       }
       break;
-    case kConstant:
-      sink.Line("  MOV __PARAM1,#(" + text + (msbFirst ? " >> 8)" : " & 255)"));
-      sink.Line("  MOV __PARAM2,#(" + text + (msbFirst ? " & 255)" : " >> 8)"));
+    case kConstant: {
+      // A constant only the assembler knows may lie beyond 16 bits: its high byte is masked too.
+      const std::string high = "(" + text + " >> 8)" + (IsValueKnown(value) ? "" : " & 255");
+      const std::string low = "(" + text + " & 255)";
+      sink.Line("  MOV __PARAM1,#" + (msbFirst ? high : low));
+      sink.Line("  MOV __PARAM2,#" + (msbFirst ? low : high));
       break;
+    }
     default:
       ReportError(st, Err::kByteParameterExpected, 8);
       break;

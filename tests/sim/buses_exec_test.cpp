@@ -76,13 +76,16 @@ TEST_P(SxShift, ShiftoutSendsEveryCountInBothOrders) {
   // A constant with a sign or a complement sends the value it stands for.
   sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, -2 \\ 16\n", Bits(0xFFFE, 16, true)});
   sends.push_back({"  SHIFTOUT RA.0, RA.1, LSBFIRST, ~$0F\n", Bits(0xF0, 8, false)});
+  // A constant only the assembler knows, beyond 16 bits (131077): its low 16 bits are sent.
+  sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, kbig \\ 16\n", Bits(0x0005, 16, true)});
+  sends.push_back({"  SHIFTOUT RA.0, RA.1, LSBFIRST, kbig \\ 16\n", Bits(0x0005, 16, false)});
   std::string code;
   std::vector<bool> expected;
   for (const Send& e : sends) {
     code += e.code;
     expected.insert(expected.end(), e.bits.begin(), e.bits.end());
   }
-  Bench b = Bench::from_basic(ShiftProgram(s, "", code));
+  Bench b = Bench::from_basic(ShiftProgram(s, "kw WCON 65535\nkbig CON kw * 2 + 7\n", code));
   auto dev = std::make_shared<ShiftPartner>(Pin::parse("RA.0"), Pin::parse("RA.1"), false, std::vector<bool>{}, true);
   b.attach(dev, {"RA.0"});
   b.run_until("Go");

@@ -73,6 +73,11 @@ const Case kCases[] = {
     {"Q = 10 MAX 20", 0, 0, 0, 0, 10},
     {"Q = 10 MIN 20", 0, 0, 0, 0, 20},
     {"Q = 200 + 100", 0, 0, 0, 0, 44},
+    // Folded constants beyond 16 bits: the assembler computes them at full width.
+    {"Q = 65535 + 1", 0, 0, 0, 7, 0},
+    {"Q = $80 << 9", 0, 0, 0, 7, 0},
+    {"Q = 3 << 20", 0, 0, 0, 7, 0},
+    {"Q = 0 - 65535", 0, 0, 0, 7, 1},
     {"Q = Q << cc", 0, 0, 0, 0x13, 0x13},
     {"Q = Q << cc", 3, 0, 0, 0x13, 0x98},
     {"Q = Q << K3", 0, 0, 0, 0x13, 0x98},  // K3 CON 1+2, known to the assembler only
