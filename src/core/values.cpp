@@ -224,9 +224,17 @@ struct Job {
   bool deferred = false;  // lends its registers to a cycle: written after every copy
 };
 
+// How the loads that read W are ordered.
+enum class WOrder : std::uint8_t {
+  kReadersFirst,  // before every other load, W taken back from a register that holds it
+  kSavedFirst,    // W copied into a spare register first; each reader takes it back when needed
+};
+
 class Scheduler {
  public:
-  Scheduler(CompilerState& st, CodeSink& sink, const PlacementList& list) : st_(st), sink_(sink) {
+  // A trial run (`trial`) makes every choice of the real one and writes nothing.
+  Scheduler(CompilerState& st, CodeSink& sink, const PlacementList& list, WOrder order, bool trial)
+      : st_(st), sink_(sink), order_(order), trial_(trial) {
     for (int i = 0; i < list.count; ++i) {
       const Placement& p = list.items[static_cast<std::size_t>(i)];
       Job& j = jobs_[static_cast<std::size_t>(jobCount_++)];
@@ -241,7 +249,7 @@ class Scheduler {
   }
 
   bool Run() {
-    if (!PlaceReadersOfW()) return false;
+    if (!(order_ == WOrder::kSavedFirst ? SaveW() : PlaceReadersOfW())) return false;
     // With a cycle and no register to spare, the values that read nothing wait, so that their
     // registers can carry a value of the cycle over.
     bool holdFree = HasCycle() && (taken_ & Span(1, kLastWorkRegister)) == Span(1, kLastWorkRegister);
@@ -330,13 +338,63 @@ class Scheduler {
   // last of all: until then its registers can carry a value over.
   bool Free(const Job& j) const { return j.value != nullptr && !j.done && j.reads.registers == 0 && !j.reads.w; }
 
+  void Emit(const std::string& line) {
+    if (!trial_) sink_.Line(line);
+  }
+
   void Write(Job& j, int r) {
+    const bool readsW = j.value != nullptr && j.reads.w;
+    if (readsW && wHolder_ != 0 && !wHeld_) Emit("  MOV W," + Param(wHolder_));
     if (j.value != nullptr) {
-      LoadValue(st_, sink_, *j.value, r);
+      if (!trial_) LoadValue(st_, sink_, *j.value, r);
     } else {
-      for (int b = 0; b < j.count; ++b) sink_.Line("  MOV " + Param(j.to + b) + "," + Param(j.from + b));
+      for (int b = 0; b < j.count; ++b) Emit("  MOV " + Param(j.to + b) + "," + Param(j.from + b));
     }
     j.done = true;
+    // Only the plain copy of W leaves W as it was; every other load, and every copy between
+    // registers, goes through W.
+    wHeld_ = readsW && wHeld_ && KeepsW(st_, *j.value);
+    if (readsW && wHolder_ != 0 && !WReadersLeft()) {
+      // W is needed no more: its register may carry a value over.
+      const RegisterMask m = static_cast<RegisterMask>(~Span(wHolder_, 1));
+      taken_ = static_cast<RegisterMask>(taken_ & m);
+      lent_ = static_cast<RegisterMask>(lent_ & m);
+      read_ = static_cast<RegisterMask>(read_ & m);
+      wHolder_ = 0;
+    }
+  }
+
+  bool WReadersLeft() const {
+    for (int i = 0; i < jobCount_; ++i) {
+      const Job& j = jobs_[static_cast<std::size_t>(i)];
+      if (!j.done && j.value != nullptr && j.reads.w) return true;
+    }
+    return false;
+  }
+
+  // W goes into a register that no value uses (or that a value loaded last fills) before any
+  // load; the loads that read W then read that register too, so it keeps W until the last of
+  // them, and each of them takes W back from it unless W still holds it.
+  bool SaveW() {
+    if (!WReadersLeft()) return true;
+    const int holder = Spare(1);
+    if (holder == 0) {
+      for (int i = 0; i < jobCount_; ++i) {
+        const Job& j = jobs_[static_cast<std::size_t>(i)];
+        if (j.reads.w && failedWord_ == 0) failedWord_ = j.value->word;
+      }
+      return false;
+    }
+    Emit("  MOV " + Param(holder) + ",W");
+    wHolder_ = holder;
+    wHeld_ = true;
+    for (int i = 0; i < jobCount_; ++i) {
+      Job& j = jobs_[static_cast<std::size_t>(i)];
+      if (!j.reads.w) continue;
+      j.reads.registers = static_cast<RegisterMask>(j.reads.registers | Span(holder, 1));
+      read_ = static_cast<RegisterMask>(read_ | Span(holder, 1));
+    }
+    return true;
   }
 
   // Registers that no value uses, count of them in a row; 0 when there are none.
@@ -418,14 +476,14 @@ class Scheduler {
         }
         return false;
       }
-      sink_.Line("  MOV " + Param(saved) + ",W");
+      Emit("  MOV " + Param(saved) + ",W");
       holder = saved;
     }
     int seen = 0;
     for (int i = 0; i < jobCount_; ++i) {
       Job& j = jobs_[static_cast<std::size_t>(i)];
       if (!j.reads.w || j.done) continue;
-      if (seen > 0) sink_.Line("  MOV W," + Param(holder));
+      if (seen > 0) Emit("  MOV W," + Param(holder));
       // After the last of them W is needed no more: its register may carry a value over.
       if (++seen == changers && saved != 0) {
         const RegisterMask m = static_cast<RegisterMask>(~Span(saved, 1));
@@ -443,6 +501,10 @@ class Scheduler {
 
   CompilerState& st_;
   CodeSink& sink_;
+  WOrder order_;
+  bool trial_;
+  int wHolder_ = 0;     // the register that keeps W for the loads that read it (kSavedFirst)
+  bool wHeld_ = false;  // W still holds the value it had when the statement began
   std::array<Job, 2 * kLastWorkRegister> jobs_{};
   int jobCount_ = 0;
   RegisterMask taken_ = 0;  // registers of a value, read by one, or carrying one over
@@ -455,12 +517,19 @@ class Scheduler {
 
 int PlaceValues(CompilerState& st, CodeSink& sink, const PlacementList& list) {
   const int start = sink.Words();
-  Scheduler scheduler(st, sink, list);
-  if (!scheduler.Run()) {
-    // Every work register is a value's, and the values go round among them: there is no
-    // register to carry one of them over.
-    sink.Report(Err::kInvalidParameterCount, scheduler.failedWord());
+  // The loads that read W first, where that can be done; else W saved first, so that loads
+  // which must come before theirs (they read the registers those fill) may go through W.
+  for (const WOrder order : {WOrder::kReadersFirst, WOrder::kSavedFirst}) {
+    if (Scheduler(st, sink, list, order, true).Run()) {
+      Scheduler(st, sink, list, order, false).Run();
+      return sink.Words() - start;
+    }
   }
+  // Every work register is a value's, or keeps W, and the values go round among them: there is
+  // no register to carry one of them over.
+  Scheduler refused(st, sink, list, WOrder::kReadersFirst, true);
+  refused.Run();
+  sink.Report(Err::kInvalidParameterCount, refused.failedWord());
   return sink.Words() - start;
 }
 

@@ -225,6 +225,12 @@ std::vector<std::string> Arguments(GenCtx& g, const Routine& r, std::vector<Stmt
       ++bytes;
       continue;
     }
+    // W among work registers: the loads of the others go through W.
+    if (params_ok && w_index >= 0 && g.rng.chance(30)) {
+      args.push_back(BytePrefix(g.rng) + "W");
+      ++bytes;
+      continue;
+    }
     if (k == 8 && w_index >= 0) {
       std::vector<std::pair<std::string, int>> reach;
       for (const auto& a : g.arrays) {
@@ -2282,10 +2288,14 @@ Program generate(uint64_t seed) {
       // A SUB may give more values, words among them, in the work registers that follow.
       // At most four bytes in all (a local may be a word: it comes alone).
       int more = r.kind == Routine::Kind::Sub && v != 2 ? rng.range(0, 2) : 0;
+      // W, where the statement before set it for an element's index, may be given too.
+      const bool wSet = value.size() > 3 && value.compare(value.size() - 3, 3, "(W)") == 0;
       for (int j = 0; j < more; ++j) {
-        // Work registers too, in any order: each value is the one it had before RETURN.
+        // Work registers too, in any order, "-" and "~" among them: each value is the one it
+        // had before RETURN.
         std::string extra = g.params_known > 0 && rng.chance(40)
-                                ? "__PARAM" + std::to_string(rng.range(1, g.params_known))
+                                ? BytePrefix(rng) + "__PARAM" + std::to_string(rng.range(1, g.params_known))
+                            : wSet && rng.chance(40) ? BytePrefix(rng) + "W"
                             : !g.words.empty() && rng.chance(50) ? rng.pick(g.words)
                             : !g.byte_srcs.empty()           ? BytePrefix(rng) + rng.pick(g.byte_srcs)
                                                              : std::to_string(rng.below(256));
