@@ -1557,12 +1557,17 @@ void EvalRead(Env& e, const Stmt& s) {
   for (std::size_t k = 0; k < n; ++k) {
     const std::string& v = s.words[6 + k];
     if (cdata) {
-      bool ok = false;
-      table.push_back(static_cast<int>(ParseNumber(v, ok) & 0xFFF));
-    } else if (wdata) {
       Operand o = Parse(v);
       long c = o.literal;
+      if (o.prefix == '~') c = ~c;
+      table.push_back(static_cast<int>(c & 0xFFF));
+    } else if (wdata) {
+      Operand o = Parse(v);
+      bool ok = false;
+      long c = ConstValue(e, o, ok);
+      if (!ok) { e.undefined("WDATA value " + v); return; }
       if (o.prefix == '-') c = -c;
+      if (o.prefix == '~') c = ~c;
       table.push_back(static_cast<int>(c & 0xFF));
       table.push_back(static_cast<int>((c >> 8) & 0xFF));
     } else {
@@ -1637,7 +1642,64 @@ std::string RenderRead(const Stmt& s) {
 
 // --- STR and HEXSTR ----------------------------------------------------------------------------
 
+// VAL reads its count of decimal digits (a blank counts as a leading 0, a byte of 0 to 9 as
+// that digit), each step ten times the value so far plus the digit, kept to the target's 8 or
+// 16 bits; HEXVAL two or four characters "0" to "9" and "A" to "F", the first the highest.
+void EvalVal(Env& e, const Stmt& s) {
+  const bool hex = s.words[0] == "HEXVAL";
+  int room = 0;
+  auto at = ArrayByte(e, s.words[1], &room);
+  if (!at) return;
+  const std::string& t = s.words[2];
+  Operand o = Parse(t);
+  const Sym* sym = e.find(o.base);
+  if (sym == nullptr) { e.undefined("target " + t); return; }
+  const bool bareArray = sym->kind == Sym::K::Array && !o.indexed;
+  const bool wide = (sym->kind == Sym::K::Word && !o.indexed) || (!hex && bareArray && sym->size == 2);
+  int n = hex ? (wide ? 4 : 2) : (wide ? 5 : 3);
+  if (!s.words[3].empty()) {
+    bool ok = false;
+    n = static_cast<int>(ParseNumber(s.words[3], ok));
+    if (!ok) {
+      const Sym* c = e.find(s.words[3]);
+      if (c == nullptr || c->kind != Sym::K::Const) { e.undefined("count " + s.words[3]); return; }
+      n = static_cast<int>(ConstValue(e, Parse(s.words[3]), ok));
+    }
+  }
+  if (n > room) { e.undefined("digits past the array"); return; }
+  const auto& mem = e.objs[static_cast<std::size_t>(at->first)].bytes;
+  long v = 0;
+  for (int k = 0; k < n; ++k) {
+    const int c = mem[static_cast<std::size_t>(at->second + k)];
+    int d = 0;
+    if (hex) {
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else { e.undefined("HEXVAL of a character that is no digit"); return; }
+      v = v * 16 + d;
+    } else {
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c <= 9) d = c;
+      else if (c != ' ') { e.undefined("VAL of a character that is no digit"); return; }
+      v = (v * 10 + d) & 0xFFFF;
+    }
+  }
+  if (wide && sym->kind == Sym::K::Word) {
+    EvalWordAssign(e, Stmt{kWordAssign, {t, std::to_string(v & 0xFFFF)}});
+  } else if (sym->kind == Sym::K::Array) {
+    auto d = bareArray ? std::optional<std::pair<int, int>>(std::pair<int, int>{sym->obj, sym->off}) : ArrayByte(e, t);
+    if (!d) return;
+    auto& b = e.objs[static_cast<std::size_t>(d->first)].bytes;
+    b[static_cast<std::size_t>(d->second)] = static_cast<int>(v & 0xFF);
+    if (wide) b[static_cast<std::size_t>(d->second + 1)] = static_cast<int>((v >> 8) & 0xFF);
+  } else {
+    WriteByte(e, t, static_cast<int>(v & 0xFF));
+  }
+  e.clobber();
+}
+
 void EvalStr(Env& e, const Stmt& s) {
+  if (s.words[0] == "VAL" || s.words[0] == "HEXVAL") { EvalVal(e, s); return; }
   const bool hex = s.words[0] == "HEXSTR";
   int room = 0;
   auto at = ArrayByte(e, s.words[1], &room);

@@ -1387,14 +1387,31 @@ bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
     std::string v;
     if (cdata) {
       static const std::vector<long> kTwelve = {0, 1, 127, 128, 255, 256, 2748, 4095};
-      values.push_back(NumberText(rng, rng.chance(70) ? rng.pick(kTwelve) : rng.below(4096)));
+      // A complement stays within the word's 12 bits.
+      const std::string pre = rng.chance(15) ? "~" : "";
+      values.push_back(pre + NumberText(rng, rng.chance(70) ? rng.pick(kTwelve) : rng.below(4096)));
       ++tableBytes;
       continue;
     }
-    if (rng.chance(20)) {
+    // A named constant whose value the compiler knows, with a prefix now and then.
+    std::string named;
+    if (!g.consts.empty() && rng.chance(15)) {
+      const std::string c = rng.pick(g.consts);
+      // A WCON always fills two bytes of a DATA table; only CON values are drawn here.
+      bool con = false;
+      for (const Decl& d : g.p.decls) {
+        if (Upper(d.name) == Upper(c)) con = d.kind == Decl::Kind::Con;
+      }
+      if (con && PlainConstant(g, c)) named = c;
+    }
+    if (!named.empty()) {
+      // "~" only on a value 0 or above (a complement of a negative one is one DATA byte).
+      const bool negative = ConstOf(g, named).value_or(0) < 0;
+      v = (rng.chance(40) ? (rng.chance(50) || negative ? "-" : "~") : "") + named;
+    } else if (rng.chance(20)) {
       v = "-" + std::to_string(rng.chance(50) ? rng.range(1, 255) : rng.range(256, 32768));
-    } else if (!wdata && rng.chance(10)) {
-      v = "~" + std::to_string(rng.below(256));
+    } else if (rng.chance(wdata ? 20 : 10)) {
+      v = "~" + NumberText(rng, wdata || rng.chance(70) ? BoundaryValue(rng, wdata) : rng.below(256));
     } else {
       v = NumberText(rng, BoundaryValue(rng, rng.chance(40)));
     }
@@ -1462,12 +1479,112 @@ bool ProduceRead(GenCtx& g, std::vector<Stmt>& out) {
   return true;
 }
 
+// VAL array, target [, count] and HEXVAL array, target after a PUT that writes the digits
+// they read: decimal digits (characters, leading blanks, or digit values 0 to 9) of any count
+// within the array, or two or four hexadecimal characters; from the array or an element (a
+// constant or a variable index); into a byte, a word, an element or a two-byte array.
+bool ProduceVal(GenCtx& g, std::vector<Stmt>& out) {
+  Rng& rng = g.rng;
+  const auto& a = rng.pick(g.arrays);
+  const bool hex = rng.chance(40);
+  std::vector<Stmt> setup;
+  int start = 0;
+  std::string addr = a.first;
+  if (rng.chance(60)) {
+    start = rng.below(a.second);
+    const std::vector<std::string> idx = FreeBytes(g, {});
+    if (!idx.empty() && rng.chance(40)) {
+      const std::string ix = rng.pick(idx);
+      setup.push_back(Stmt{kCopy, {ix, std::to_string(start)}});
+      addr = a.first + "(" + ix + ")";
+    } else {
+      addr = a.first + "(" + std::to_string(start) + ")";
+    }
+  }
+  const int room = a.second - start;
+  std::set<std::string> avoid;
+  if (addr.find('(') != std::string::npos && addr.back() == ')' && !std::isdigit(static_cast<unsigned char>(addr[addr.find('(') + 1])))
+    avoid.insert(Root(g, addr.substr(addr.find('(') + 1, addr.size() - addr.find('(') - 2)));
+  std::string target;
+  bool wide = false;
+  std::vector<std::string> bytes;
+  for (const std::string& b : FreeBytes(g, avoid)) {
+    const std::vector<std::string> ok = InPlaceBytes(g);
+    if (std::find(ok.begin(), ok.end(), b) != ok.end()) bytes.push_back(b);
+  }
+  for (int tries = 0; tries < 8 && target.empty(); ++tries) {
+    switch (rng.below(4)) {
+      case 0: if (!bytes.empty()) target = rng.pick(bytes); break;
+      case 1:
+        if (!g.words.empty()) {
+          target = rng.pick(g.words);
+          wide = true;
+          if (avoid.count(Root(g, target)) != 0) target.clear();
+        }
+        break;
+      case 2: {
+        const auto& o = rng.pick(g.arrays);
+        target = o.first + "(" + std::to_string(rng.below(o.second)) + ")";
+        break;
+      }
+      default: {
+        // A two-byte array takes the 16-bit value; any other array its first element (HEXVAL).
+        const auto& o = rng.pick(g.arrays);
+        if (o.second == 2) { target = o.first; wide = !hex; }
+        else if (hex) target = o.first;
+        break;
+      }
+    }
+  }
+  if (target.empty()) return false;
+  std::string count;
+  int n = hex ? (wide ? 4 : 2) : (wide ? 5 : 3);
+  if (!hex && rng.chance(60)) {
+    n = rng.range(1, std::min(room, wide ? 7 : 5));
+    count = std::to_string(n);
+    for (const std::string& c : g.consts) {
+      std::optional<long> k = ConstOf(g, c);
+      if (k && *k == n && PlainConstant(g, c) && rng.chance(50)) count = c;
+    }
+  }
+  if (n > room) return false;
+  // The digits, from a value at the boundaries (more digits than the target holds wrap it).
+  long v = BoundaryValue(rng, wide || n > 3);
+  if (rng.chance(30)) v = rng.below(100000);
+  std::string digits;
+  if (hex) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int k = n - 1; k >= 0; --k) digits += kHex[(v >> (4 * k)) & 0xF];
+  } else {
+    long x = v;
+    for (int k = 0; k < n; ++k, x /= 10) digits.insert(digits.begin(), static_cast<char>('0' + x % 10));
+    if (rng.chance(30)) {
+      for (std::size_t k = 0; k + 1 < digits.size() && digits[k] == '0'; ++k) digits[k] = ' ';
+    }
+  }
+  Stmt put{kGetPut, {"PUT", addr}};
+  if (n == 1 || (!hex && rng.chance(25))) {
+    // One value per digit: the character's code, or the digit's value.
+    const bool values = !hex && rng.chance(50);
+    for (char c : digits) {
+      put.words.push_back(std::to_string(values && c != ' ' ? c - '0' : static_cast<int>(static_cast<unsigned char>(c))));
+    }
+  } else {
+    put.words.push_back("\"" + digits + "\"");
+  }
+  out.insert(out.end(), setup.begin(), setup.end());
+  out.push_back(put);
+  out.push_back(Stmt{kStr, {hex ? "HEXVAL" : "VAL", addr, target, count}});
+  return true;
+}
+
 // STR array, value [, mode] and HEXSTR array, value: the digits of a byte (3 or 2) or of a
 // 16-bit value (5 or 4: a word or an array's first two bytes) from an array or one of its
 // elements on, within the array; the value is no byte of that array.
 bool ProduceStr(GenCtx& g, std::vector<Stmt>& out) {
   Rng& rng = g.rng;
   if (g.arrays.empty()) return false;
+  if (rng.chance(50)) return ProduceVal(g, out);
   const auto& a = rng.pick(g.arrays);
   const std::string root = Root(g, a.first);
   const bool hex = rng.chance(35);
@@ -2012,7 +2129,7 @@ const std::vector<StatementRow>& Rows() {
       {"djnz", 4, ProduceDjnz, EvalDjnz, RenderDjnz},
       {"get put", 6, ProduceGetPut, EvalGetPut, RenderGetPut},
       {"read", 5, ProduceRead, EvalRead, RenderRead},
-      {"str", 4, ProduceStr, EvalStr, RenderStr},
+      {"str", 8, ProduceStr, EvalStr, RenderStr},
   };
   return rows;
 }
