@@ -94,8 +94,16 @@ int AddMultiplicand(CompilerState& st, CodeSink& sink, const std::string& byteRe
         sink.Line("  SNC");
         // (b >> 8) + 1 is no byte when the high byte is $FF: adding 256 leaves __PARAM4 and
         // carries, which skipping the addition gives.
+        // A constant only the assembler knows may have that high byte too: its sum is masked,
+        // and adding 0 gives what the skip gives.
         const bool highFF = !IsAssemblerExpression(b) && (b.OperandValue() & 0xFFFF) >= 0xFF00;
-        sink.Line(highFF ? std::string("  SKIP") : "  MOV W,#(" + t + " >> 8)+1");
+        if (highFF) {
+          sink.Line("  SKIP");
+        } else if (IsAssemblerExpression(b)) {
+          sink.Line("  MOV W,#((" + t + " >> 8)+1) & 255");
+        } else {
+          sink.Line("  MOV W,#(" + t + " >> 8)+1");
+        }
         sink.Line("  ADD __PARAM4,W");
       }
       break;

@@ -103,6 +103,26 @@ TEST_P(SxWordConstantProduct, AssemblerConstantDividedBySignedConstant) {
   }
 }
 
+// A word held in an array times a constant only the assembler knows whose high byte is $FF (KN is
+// -245, $FF0B): the carry into the high byte adds 256, which is no byte literal.
+TEST_P(SxWordConstantProduct, ArrayWordTimesAssemblerConstantWithHighByteFF) {
+  const Chip& chip = GetParam();
+  for (int v : {0, 1, 2, 127, 128, 255}) {
+    for (const char* k : {"KN", "KE"}) {
+      SCOPED_TRACE(std::string(chip.name) + ": tbl() = tbl(1) * " + k + " with tbl(1) = " + std::to_string(v));
+      const int kv = std::string(k) == "KN" ? -245 : 245;
+      Bench b = Bench::from_basic(ProgramHeader(chip) + kDeclarations + "tbl VAR BYTE(4)\nPROGRAM Start\nStart:\n" +
+                                  "  tbl(1) = " + std::to_string(v) + "\n  tbl() = tbl(1) * " + k +
+                                  "\nDone:\n  NOP\n  END\n");
+      b.reset();
+      b.run_until("Done");
+      const int base = static_cast<int>(b.program().symbols.at("TBL").value);
+      const int got = b.core().reg(base) | (b.core().reg(base + 1) << 8);
+      EXPECT_EQ(got, (v * kv) & 0xFFFF);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chips, SxWordConstantProduct, ::testing::ValuesIn(kChips),
                          [](const auto& info) { return std::string(info.param.name); });
 
