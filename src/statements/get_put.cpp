@@ -55,6 +55,24 @@ bool KnownAddress(const LineCode& c, int i, std::int32_t& address) {
   return fixed;
 }
 
+// Whether word i is an element or array spread across bank windows (a local one is on the stack).
+bool SpreadArray(const LineCode& c, int i) {
+  return c.Kind(i) == kArray && c.Spread(i) && c.Op(i)->OperandIsLocal() == 0;
+}
+
+// A byte's place in the run of upper bank halves a spread array walks: 16 bytes a window.
+std::int32_t WindowPosition(std::int32_t address) { return (address >> 5) * 16 + (address & 0x0F); }
+
+// Whether pointing FSR at word i reads a variable outside the global registers: GET's pointer
+// variable, or an element's run-time index.
+bool ReadsBankedVariable(const LineCode& c, int i, bool pointer) {
+  const std::uint8_t kind = c.Kind(i);
+  if (pointer && (kind == kWordVar || kind == kByteVar)) return c.Address(i) >= 16;
+  if (kind != kArray) return false;
+  const Operand* index = ArrayIndexOperand(*c.Op(i));
+  return index != nullptr && index->OperandAddress() >= 16;
+}
+
 // The block form: __PARAM1 the distance from source to destination, __PARAM2 the count.
 void BlockForm(LineCode& c, Dir dir) {
   std::int32_t first = 0;
@@ -84,6 +102,9 @@ void BlockForm(LineCode& c, Dir dir) {
   }
   const std::string s = c.Text(src);
   const char* own = dir == Dir::kGet ? "" : "#";  // GET: the address the variable holds
+  // FSR now selects the first side's bank: a variable the second side reads (GET's pointer, an
+  // element's index) is read in the program's bank.
+  if (c.Kind(dst) == kArray && ReadsBankedVariable(c, src, dir == Dir::kGet)) c.Restore();
   switch (c.Kind(src)) {
     case kWordVar:
       c.Line(std::string("  MOV FSR,") + own + s + "_LSB");
@@ -105,15 +126,21 @@ void BlockForm(LineCode& c, Dir dir) {
       break;
   }
   // Each text in parentheses: the assembler reads "arr+5 - arr+3" left to right.
-  const std::string count =
+  std::string count =
       "#((" + c.Text(6) + ") - (" + c.Text(4) + "))" + (c.Kind(6) == kWordVar ? "+2" : "+1");
-  if (c.Spread(2)) {
+  const bool runSpread = SpreadArray(c, 4);
+  if (runSpread && KnownAddress(c, 4, first) && KnownAddress(c, 6, last)) {
+    // Across bank windows the addresses jump; the count is the number of elements.
+    count = "#" + IntText(WindowPosition(last) - WindowPosition(first) + 1);
+  }
+  if (c.Spread(2) || runSpread) {
     // The bytes of an array spread across bank windows are not one run of addresses: both
-    // sides are walked by pointers, the array's with bit 4 set at each step.
+    // sides are walked by pointers, a spread array's with bit 4 set at each step.
     c.Line("  MOV __PARAM2,FSR");
     c.Line("  MOV __PARAM4,__PARAM1");
     c.Line("  MOV __PARAM3," + count);
-    CopyLoop(c, dir == Dir::kGet, dir == Dir::kPut);
+    const bool spread2 = c.Spread(2);
+    CopyLoop(c, dir == Dir::kGet ? spread2 : runSpread, dir == Dir::kGet ? runSpread : spread2);
     c.Restore();
     return;
   }

@@ -1498,6 +1498,23 @@ void EvalGetPut(Env& e, const Stmt& s) {
     if (used > room) { e.undefined("GET or PUT beyond its array"); return false; }
     return true;
   };
+  if (s.words.size() == 5 && s.words[3] == "TO") {
+    // The block form: the run's elements first to last, one byte each, from or into the bytes
+    // at the address.
+    auto from = ArrayByte(e, s.words[2]);
+    auto to = ArrayByte(e, s.words[4]);
+    if (!from || !to) return;
+    const int n = to->second - from->second + 1;
+    if (n < 1 || !take(n)) return;
+    auto& run = e.objs[static_cast<std::size_t>(from->first)].bytes;
+    for (int j = 0; j < n; ++j) {
+      auto& r = run[static_cast<std::size_t>(from->second + j)];
+      auto& m = mem[static_cast<std::size_t>(pos + j)];
+      if (get) r = m; else m = r;
+    }
+    e.clobber();
+    return;
+  }
   for (std::size_t k = 2; k < s.words.size(); ++k) {
     const std::string& item = s.words[k];
     if (!get) {
@@ -1539,6 +1556,7 @@ void EvalGetPut(Env& e, const Stmt& s) {
 
 std::string RenderGetPut(const Stmt& s) {
   std::string t = "  " + s.words[0] + " " + s.words[1];
+  if (s.words.size() == 5 && s.words[3] == "TO") return t + ", " + s.words[2] + " TO " + s.words[4];
   for (std::size_t k = 2; k < s.words.size(); ++k) t += ", " + s.words[k];
   return t;
 }

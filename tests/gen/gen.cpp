@@ -1294,6 +1294,18 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   std::vector<std::string> bytes = InPlaceBytes(g);
   int room = a.second - start;
   Stmt s{kGetPut, {get ? "GET" : "PUT", addr}};
+  if (!others.empty() && rng.chance(25)) {
+    // The block form: a run of another array's elements, first TO last.
+    const auto& o = rng.pick(others);
+    const int first = rng.below(o.second);
+    const int last = first + rng.below(std::min(o.second - first, room));
+    s.words.push_back(o.first + "(" + std::to_string(first) + ")");
+    s.words.push_back("TO");
+    s.words.push_back(o.first + "(" + std::to_string(last) + ")");
+    out.insert(out.end(), setup.begin(), setup.end());
+    out.push_back(s);
+    return true;
+  }
   const int want = rng.range(1, 5);
   std::string lastConstant;
   for (int k = 0; k < want && room > 0; ++k) {
