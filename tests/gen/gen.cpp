@@ -1263,6 +1263,25 @@ int PutValueBytes(const GenCtx& g, const std::string& v) {
   return c > 255 || c <= -256 ? 2 : 1;
 }
 
+// Where a run through array a starts: the array itself, or (60%) an element, by a constant or
+// (40% of those) by an index variable whose copy goes into setup.
+std::string RunStart(GenCtx& g, const std::pair<std::string, int>& a, int& start, std::vector<Stmt>& setup) {
+  Rng& rng = g.rng;
+  std::string addr = a.first;
+  if (rng.chance(60)) {
+    start = rng.below(a.second);
+    const std::vector<std::string> idx = FreeBytes(g, {});
+    if (!idx.empty() && rng.chance(40)) {
+      const std::string ix = rng.pick(idx);
+      setup.push_back(Stmt{kCopy, {ix, std::to_string(start)}});
+      addr = a.first + "(" + ix + ")";
+    } else {
+      addr = a.first + "(" + std::to_string(start) + ")";
+    }
+  }
+  return addr;
+}
+
 // GET arr, t1, t2, ... and PUT arr, v1, v2, ...: FSR starts at an array or one of its elements
 // (a constant or a variable index) and walks its bytes; the targets and values are bytes, words,
 // elements and whole arrays of other arrays, constants (with "-" and "~", above 255 too), and
@@ -1275,17 +1294,7 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   int start = 0;
   std::string addr = a.first;
   std::vector<Stmt> setup;
-  if (rng.chance(60)) {
-    start = rng.below(a.second);
-    const std::vector<std::string> idx = FreeBytes(g, {});
-    if (!idx.empty() && rng.chance(40)) {
-      const std::string ix = rng.pick(idx);
-      setup.push_back(Stmt{kCopy, {ix, std::to_string(start)}});
-      addr = a.first + "(" + ix + ")";
-    } else {
-      addr = a.first + "(" + std::to_string(start) + ")";
-    }
-  }
+  addr = RunStart(g, a, start, setup);
   const std::string root = Root(g, a.first);
   std::vector<std::pair<std::string, int>> others;
   for (const auto& o : g.arrays) {
@@ -1502,17 +1511,7 @@ bool ProduceVal(GenCtx& g, std::vector<Stmt>& out) {
   std::vector<Stmt> setup;
   int start = 0;
   std::string addr = a.first;
-  if (rng.chance(60)) {
-    start = rng.below(a.second);
-    const std::vector<std::string> idx = FreeBytes(g, {});
-    if (!idx.empty() && rng.chance(40)) {
-      const std::string ix = rng.pick(idx);
-      setup.push_back(Stmt{kCopy, {ix, std::to_string(start)}});
-      addr = a.first + "(" + ix + ")";
-    } else {
-      addr = a.first + "(" + std::to_string(start) + ")";
-    }
-  }
+  addr = RunStart(g, a, start, setup);
   const int room = a.second - start;
   std::set<std::string> avoid;
   if (addr.find('(') != std::string::npos && addr.back() == ')' && !std::isdigit(static_cast<unsigned char>(addr[addr.find('(') + 1])))
