@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/loaders.hpp"
 #include "core/values.hpp"
 #include "core/name_tables.hpp"
 #include "core/operand_building.hpp"
@@ -289,6 +290,57 @@ int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode) {
     sink.Line("  MOV M,W");
   }
   return sink.Words() - start;
+}
+
+void LoadWordDividend(CompilerState& st, CodeSink& sink) {
+  const Operand& a = WordOperand(st, 4);
+  const std::string& t = a.OperandText();
+  switch (OperandKind(a)) {
+    case kWordVar:
+      sink.Line("  MOV __PARAM1," + t + "_LSB");
+      sink.Line("  MOV __PARAM2," + t + "_MSB");
+      break;
+    case kByteVar:
+      sink.Line("  MOV __PARAM1," + t);
+      sink.Line("  CLR __PARAM2");
+      break;
+    case kArray:
+      LoadElementWord(st, sink, 4, 1, false, true);
+      break;
+    case kConstant:
+      sink.Line("  MOV __PARAM1,#" + t + "& 255");
+      sink.Line("  MOV __PARAM2,#" + t + " >> 8");
+      break;
+    default:
+      sink.Report(Err::kInvalidParameter, 4);
+      break;
+  }
+}
+
+void LoadWordDivisor(CompilerState& st, CodeSink& sink) {
+  const Operand& b = WordOperand(st, 6);
+  const std::string& t = b.OperandText();
+  switch (OperandKind(b)) {
+    case kWordVar:
+      sink.Line("  MOV __PARAM3," + t + "_LSB");
+      sink.Line("  MOV __PARAM4," + t + "_MSB");
+      break;
+    case kByteVar:
+      sink.Line("  MOV __PARAM3," + t);
+      sink.Line("  CLR __PARAM4");
+      break;
+    case kArray:
+      LoadElementWord(st, sink, 6, 3, false, true);
+      break;
+    case kConstant:
+      if (!IsAssemblerExpression(b) && b.OperandAddress() == 0) sink.Report(Err::kInvalidParameter, 6);
+      sink.Line("  MOV __PARAM3,#" + t + "& 255");
+      sink.Line("  MOV __PARAM4,#" + t + " >> 8");
+      break;
+    default:
+      sink.Report(Err::kInvalidParameter, 6);
+      break;
+  }
 }
 
 }  // namespace vortel

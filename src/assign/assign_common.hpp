@@ -177,4 +177,9 @@ int EmitSignedByteAbsIntoW(CodeSink& sink, std::string_view a);
 // has five bits, "MOV W,#m" and "MOV M,W" (so W is lost there).
 int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode);
 
+// The 16-bit division's operands: word 4 (the dividend) into __PARAM1/__PARAM2 and word 6 (the
+// divisor) into __PARAM3/__PARAM4, a byte with a zero high byte; any other kind is error 8 at its word.
+void LoadWordDividend(CompilerState& st, CodeSink& sink);
+void LoadWordDivisor(CompilerState& st, CodeSink& sink);
+
 }  // namespace vortel

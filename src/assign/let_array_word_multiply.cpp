@@ -203,65 +203,14 @@ bool CompileProduct(CompilerState& st, CodeSink& sink, Product product) {
 
 // --- Division ---------------------------------------------------------------------------------
 
-void LoadDividend(CompilerState& st, CodeSink& sink) {
-  const Operand& a = WordOperand(st, 4);
-  const std::string& t = a.OperandText();
-  switch (OperandKind(a)) {
-    case kWordVar:
-      sink.Line("  MOV __PARAM1," + t + "_LSB");
-      sink.Line("  MOV __PARAM2," + t + "_MSB");
-      break;
-    case kByteVar:
-      sink.Line("  MOV __PARAM1," + t);
-      sink.Line("  CLR __PARAM2");
-      break;
-    case kArray:
-      LoadElementWord(st, sink, 4, 1, false, true);
-      break;
-    case kConstant:
-      sink.Line("  MOV __PARAM1,#" + t + "& 255");
-      sink.Line("  MOV __PARAM2,#" + t + " >> 8");
-      break;
-    default:
-      sink.Report(Err::kInvalidParameter, 4);
-      break;
-  }
-}
-
-void LoadDivisor(CompilerState& st, CodeSink& sink) {
-  const Operand& b = WordOperand(st, 6);
-  const std::string& t = b.OperandText();
-  switch (OperandKind(b)) {
-    case kWordVar:
-      sink.Line("  MOV __PARAM3," + t + "_LSB");
-      sink.Line("  MOV __PARAM4," + t + "_MSB");
-      break;
-    case kByteVar:
-      sink.Line("  MOV __PARAM3," + t);
-      sink.Line("  CLR __PARAM4");
-      break;
-    case kArray:
-      LoadElementWord(st, sink, 6, 3, false, true);
-      break;
-    case kConstant:
-      if (!IsAssemblerExpression(b) && b.OperandAddress() == 0) sink.Report(Err::kInvalidParameter, 6);
-      sink.Line("  MOV __PARAM3,#" + t + "& 255");
-      sink.Line("  MOV __PARAM4,#" + t + " >> 8");
-      break;
-    default:
-      sink.Report(Err::kInvalidParameter, 6);
-      break;
-  }
-}
-
 bool CompileDivision(CompilerState& st, CodeSink& sink, bool remainder) {
   // Every load but W's own goes through W: a divisor in W is loaded first.
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
-    LoadDivisor(st, sink);
-    LoadDividend(st, sink);
+    LoadWordDivisor(st, sink);
+    LoadWordDividend(st, sink);
   } else {
-    LoadDividend(st, sink);
-    LoadDivisor(st, sink);
+    LoadWordDividend(st, sink);
+    LoadWordDivisor(st, sink);
   }
   StoreElement(st, sink, 2, 0, false, false);
   sink.Line("  CLR IND");

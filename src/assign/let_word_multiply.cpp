@@ -271,57 +271,6 @@ bool Multiply(CompilerState& st, CodeSink& sink, Product product) {
 
 // --- Division ---------------------------------------------------------------------------------
 
-void LoadDividend(CompilerState& st, CodeSink& sink) {
-  const Operand& a = WordOperand(st, 4);
-  const std::string& t = a.OperandText();
-  switch (OperandKind(a)) {
-    case kWordVar:
-      sink.Line("  MOV __PARAM1," + Lsb(t));
-      sink.Line("  MOV __PARAM2," + Msb(t));
-      break;
-    case kByteVar:
-      sink.Line("  MOV __PARAM1," + t);
-      sink.Line("  CLR __PARAM2");
-      break;
-    case kArray:
-      LoadElementWord(st, sink, 4, 1, false, true);
-      break;
-    case kConstant:
-      sink.Line("  MOV __PARAM1,#" + t + "& 255");
-      sink.Line("  MOV __PARAM2,#" + t + " >> 8");
-      break;
-    default:
-      sink.Report(Err::kInvalidParameter, 4);
-      break;
-  }
-}
-
-void LoadDivisor(CompilerState& st, CodeSink& sink) {
-  const Operand& b = WordOperand(st, 6);
-  const std::string& t = b.OperandText();
-  switch (OperandKind(b)) {
-    case kWordVar:
-      sink.Line("  MOV __PARAM3," + Lsb(t));
-      sink.Line("  MOV __PARAM4," + Msb(t));
-      break;
-    case kByteVar:
-      sink.Line("  MOV __PARAM3," + t);
-      sink.Line("  CLR __PARAM4");
-      break;
-    case kArray:
-      LoadElementWord(st, sink, 6, 3, false, true);
-      break;
-    case kConstant:
-      if (!IsAssemblerExpression(b) && b.OperandAddress() == 0) sink.Report(Err::kInvalidParameter, 6);
-      sink.Line("  MOV __PARAM3,#" + t + "& 255");
-      sink.Line("  MOV __PARAM4,#" + t + " >> 8");
-      break;
-    default:
-      sink.Report(Err::kInvalidParameter, 6);
-      break;
-  }
-}
-
 // A restoring long division of __PARAM2:__PARAM1 by __PARAM4:__PARAM3: the quotient in x, the
 // remainder in __PARAM2:__PARAM1. A divisor of 0 skips it (x stays 0, the remainder is the
 // dividend).
@@ -329,11 +278,11 @@ bool Divide(CompilerState& st, CodeSink& sink, bool remainder) {
   const std::string& x = Dest(st);
   // Every load goes through W, so W is loaded before the other operand.
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
-    LoadDivisor(st, sink);
-    LoadDividend(st, sink);
+    LoadWordDivisor(st, sink);
+    LoadWordDividend(st, sink);
   } else {
-    LoadDividend(st, sink);
-    LoadDivisor(st, sink);
+    LoadWordDividend(st, sink);
+    LoadWordDivisor(st, sink);
   }
   sink.Line("  CLR " + Lsb(x));
   sink.Line("  CLR " + Msb(x));
