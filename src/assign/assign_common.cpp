@@ -343,4 +343,26 @@ void LoadWordDivisor(CompilerState& st, CodeSink& sink) {
   }
 }
 
+void ReduceWideWordConstants(CompilerState& st) {
+  if (st.ParamCount >= 4 && FindSub(st, WordText(st, 4)) > 0) return;  // call arguments are the loader's
+  const bool unary = st.ParamCount == 5;
+  for (int i = 4; i <= 6 && i <= st.ParamCount; ++i) {
+    const Operand& c = WordOperand(st, i);
+    if (OperandKind(c) != kConstant || c.stackRelative != 0) continue;
+    const bool unknown = IsAssemblerExpression(c);
+    const std::int32_t v = c.OperandValue();
+    if (!unknown && v > -65536 && v <= 65535) continue;
+    if (unknown && unary && EqualsUpper(WordText(st, 4), "ABS")) continue;
+    Operand* op = NewLineOperand(st);
+    InitConstant(*op, "(" + c.OperandText() + " & $FFFF)", unknown ? kAssemblerExpression : v & 0xFFFF,
+                 c.OperandIsLocal());
+    op->elementCount = c.OperandElementCount();
+    const auto slot = static_cast<std::size_t>(i);
+    st.Operands[slot] = op;
+    st.OperandOwned[slot] = 1;
+    st.ParamText[slot] = op->OperandText();
+  }
+}
+
+
 }  // namespace vortel

@@ -182,4 +182,10 @@ int SelectMode(CompilerState& st, CodeSink& sink, std::string_view mode);
 void LoadWordDividend(CompilerState& st, CodeSink& sink);
 void LoadWordDivisor(CompilerState& st, CodeSink& sink);
 
+// A constant of words 4 to 6 beyond what 16 bits hold (70000), or one whose value only the
+// assembler knows, is taken as its low 16 bits, so that every row's "#c >> 8" is a byte literal.
+// The word stands for the reduced constant from here on (ABS keeps its operand, whose sign it
+// reads; call arguments are the loader's).
+void ReduceWideWordConstants(CompilerState& st);
+
 }  // namespace vortel

@@ -715,33 +715,10 @@ void OrderOperands(CompilerState& st) {
   if (IsDest(st, 6)) ExchangeWords(st, 4, 6);
 }
 
-// A constant beyond what 16 bits hold, or one whose value only the assembler knows, is taken as
-// its low 16 bits, so that every row's "#c >> 8" is a byte literal.
-void ReduceWideConstants(CompilerState& st) {
-  if (st.ParamCount >= 4 && FindSub(st, WordText(st, 4)) > 0) return;
-  const bool unary = st.ParamCount == 5;
-  for (int i = 4; i <= 6 && i <= st.ParamCount; ++i) {
-    const Operand& c = WordOperand(st, i);
-    if (OperandKind(c) != kConstant || c.stackRelative != 0) continue;
-    const bool unknown = IsAssemblerExpression(c);
-    const std::int32_t v = c.OperandValue();
-    if (!unknown && v > -65536 && v <= 65535) continue;
-    if (unknown && unary && EqualsUpper(WordText(st, 4), "ABS")) continue;
-    Operand* op = NewLineOperand(st);
-    InitConstant(*op, "(" + c.OperandText() + " & $FFFF)", unknown ? kAssemblerExpression : v & 0xFFFF,
-                 c.OperandIsLocal());
-    op->elementCount = c.OperandElementCount();
-    const auto slot = static_cast<std::size_t>(i);
-    st.Operands[slot] = op;
-    st.OperandOwned[slot] = 1;
-    st.ParamText[slot] = op->OperandText();
-  }
-}
-
 }  // namespace
 
 bool CompileLetArrayWord(CompilerState& st) {
-  ReduceWideConstants(st);
+  ReduceWideWordConstants(st);
   OrderOperands(st);
   return CompileLetGroup(st, kArrayWordGroup);
 }
