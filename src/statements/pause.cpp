@@ -165,8 +165,10 @@ void HalveWord(CodeSink& sink, int shifts) {
 constexpr int kCompensatedShifts = 2;
 
 std::int64_t UnitsOf(const CompilerState& st, double cycles, double unit) {
-  auto units = static_cast<std::int64_t>(RoundHalfEven(cycles / (CyclesPerUs(st) * unit)));
-  return units > 255 ? 255 : units;
+  // A clock too slow for a cycle per microsecond's fraction gives no finite count: the cap holds.
+  const double exact = RoundHalfEven(cycles / (CyclesPerUs(st) * unit));
+  if (!(exact < 255.0)) return 255;
+  return exact < -1e15 ? 0 : static_cast<std::int64_t>(exact);
 }
 
 // The count in __PARAM1 divided by 2^shifts, then L1 in units of unitUs; `spent` is the cycles
