@@ -2,7 +2,8 @@
 // GET addr, t1, t2, ... reads successive bytes from the address a variable holds (or a constant
 // names); PUT addr, v1, v2, ... writes values into the bytes from addr's own address on. The
 // block forms (GET addr, first TO last; PUT addr, first TO last) copy a run of consecutive
-// variables with one loop.
+// variables with one loop. A run with an end indexed by a variable is counted at run time from
+// the places of its ends, and one that ends before it starts copies nothing.
 //
 // A variable outside the global registers is reached through a work register while FSR points
 // elsewhere: FSR is saved, the bank restored, the variable read or written, FSR reloaded. In a
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "core/handlers.hpp"
+#include "core/operands.hpp"
+#include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "statements/line_code.hpp"
 
@@ -73,6 +76,155 @@ bool ReadsBankedVariable(const LineCode& c, int i, bool pointer) {
   return index != nullptr && index->OperandAddress() >= 16;
 }
 
+// Whether word i is an element whose index is read only at run time.
+bool RunTimeIndex(const LineCode& c, int i) { return c.Kind(i) == kArray && ArrayIndexOperand(*c.Op(i)) != nullptr; }
+
+// Whether pointing FSR at word i reads W: an element indexed by W, or GET's pointer held in W.
+bool ReadsW(const LineCode& c, int i, bool pointer) {
+  const Operand& op = *c.Op(i);
+  if (pointer && c.Kind(i) == kByteVar) return EqualsUpper(op.OperandText(), "W");
+  const Operand* index = c.Kind(i) == kArray ? ArrayIndexOperand(op) : nullptr;
+  return index != nullptr && OperandKind(*index) == kByteVar && EqualsUpper(index->OperandText(), "W");
+}
+
+// Where a run's bytes lie: one run of addresses, the upper halves of bank windows (an array
+// spread across them), or the routine's stack.
+enum class Space { kLinear, kWindows, kStack };
+
+Space SpaceOf(const LineCode& c, int i) {
+  if (c.Kind(i) == kArray && c.Op(i)->OperandIsLocal() != 0) return Space::kStack;
+  return SpreadArray(c, i) ? Space::kWindows : Space::kLinear;
+}
+
+// A run whose end is known only at run time is counted from the places of its ends, which must
+// be variables or elements in one space; otherwise error 8 at the word that cannot be counted.
+bool CountableAtRunTime(LineCode& c) {
+  for (int i : {4, 6}) {
+    const std::uint8_t kind = c.Kind(i);
+    if (kind != kWordVar && kind != kByteVar && kind != kArray) {
+      c.Error(Err::kInvalidParameter, i);
+      return false;
+    }
+  }
+  if (SpaceOf(c, 4) != SpaceOf(c, 6)) {
+    c.Error(Err::kInvalidParameter, 6);
+    return false;
+  }
+  return true;
+}
+
+// The one statement's W: every line of code may change it, so a W that a later step reads is
+// kept in __PARAM5 (which the block form does not use otherwise) from the first line on.
+class KeptW {
+ public:
+  explicit KeptW(LineCode& c) {
+    const Operand* p5 = FindSymbol(c.st(), "__PARAM5");
+    if (p5 != nullptr) {
+      param5_ = *p5;
+    } else {
+      InitByteVar(param5_, "__PARAM5", 0);
+    }
+  }
+  void Keep(LineCode& c) {
+    c.Line("  MOV __PARAM5,W");
+    kept_ = true;
+  }
+  bool kept() const { return kept_; }
+  // FSR at word i's byte, nothing loaded, no bank restore; an index W is read from its copy.
+  void PointAt(LineCode& c, int i) {
+    if (!kept_ || !ReadsW(c, i, false)) {
+      c.PointAt(i);
+      return;
+    }
+    Operand element = *c.Op(i);
+    element.indexOperand = &param5_;
+    EmitElementByteLoad(c.st(), c.sink(), element, "", 0, false, false);
+  }
+
+ private:
+  Operand param5_;
+  bool kept_ = false;
+};
+
+// The place of a run's last word into register r: its address, or for a run through bank
+// windows its position in the run of upper halves (bits 7 to 5 of the address are the window,
+// bits 3 to 0 the byte in its upper half). FSR is moved for an element.
+void PlaceOfLast(LineCode& c, KeptW& w, Space space, const std::string& r) {
+  const std::string t = c.Text(6);
+  switch (c.Kind(6)) {
+    case kWordVar:
+      c.Line("  MOV " + r + ",#" + t + "_LSB");
+      return;
+    case kByteVar:
+      c.Line("  MOV " + r + ",#" + t);
+      return;
+    default:
+      break;
+  }
+  // FSR selects another bank than the program's: an index held in a bank window needs it back.
+  if (ReadsBankedVariable(c, 6, false)) c.Restore();
+  w.PointAt(c, 6);
+  if (space != Space::kWindows) {
+    c.Line("  MOV " + r + ",FSR");
+    return;
+  }
+  c.Line("  MOV W,>>FSR");
+  c.Line("  AND W,#$70");
+  c.Line("  MOV " + r + ",W");
+  c.Line("  MOV W,FSR");
+  c.Line("  AND W,#$0F");
+  c.Line("  OR " + r + ",W");
+}
+
+// The place of the run's first byte, whose address register a holds, into W; temp is spare.
+void PlaceOfFirstInW(LineCode& c, Space space, const std::string& a, const std::string& temp) {
+  if (space != Space::kWindows) {
+    c.Line("  MOV W," + a);
+    return;
+  }
+  c.Line("  MOV W,>>" + a);
+  c.Line("  AND W,#$70");
+  c.Line("  MOV " + temp + ",W");
+  c.Line("  MOV W," + a);
+  c.Line("  AND W,#$0F");
+  c.Line("  OR W," + temp);
+}
+
+// The count of a run with an end known only at run time, into register r: last's place less
+// first's, plus one (two when last is a word), in elements; firstAt holds the first byte's
+// address. C is clear after it when the run ends before it starts: the caller's jump then
+// passes over the copy, which copies nothing rather than 256 bytes over RAM.
+void RunTimeCount(LineCode& c, KeptW& w, const std::string& r, const std::string& firstAt, const std::string& temp) {
+  const Space space = SpaceOf(c, 4);
+  PlaceOfLast(c, w, space, r);
+  PlaceOfFirstInW(c, space, firstAt, temp);
+  c.Line("  SUB " + r + ",W");
+  // INC leaves C as the subtraction set it.
+  c.Line("  INC " + r);
+  if (c.Kind(6) == kWordVar) c.Line("  INC " + r);
+}
+
+// "JNC" past the code that the emitter writes (the jump's own three words counted).
+template <typename Emit>
+void SkipUnlessCarry(LineCode& c, Emit emit) {
+  CodeSink counting = CodeSink::Counting();
+  LineCode size(c.st(), counting);
+  emit(size);
+  c.Line("  JNC @$+" + IntText(3 + counting.Words()));
+  emit(c);
+}
+
+// The loop of the block form over one run of addresses: __PARAM1 the distance from the source
+// (FSR) to the destination, __PARAM2 the count.
+void DistanceLoop(LineCode& c) {
+  c.Line("  MOV __PARAM3,IND");
+  c.Line("  ADD FSR,__PARAM1");
+  c.Line("  MOV IND,__PARAM3");
+  c.Line("  MOV W,--__PARAM1");
+  c.Line("  SUB FSR,W");
+  c.Line("  DJNZ __PARAM2,@$-8");
+}
+
 // The block form: __PARAM1 the distance from source to destination, __PARAM2 the count.
 void BlockForm(LineCode& c, Dir dir) {
   std::int32_t first = 0;
@@ -82,8 +234,14 @@ void BlockForm(LineCode& c, Dir dir) {
     c.Error(Err::kInvalidParameter, 6);
     return;
   }
+  const bool runTime = RunTimeIndex(c, 4) || RunTimeIndex(c, 6);
+  if (runTime && !CountableAtRunTime(c)) return;
   const int dst = dir == Dir::kGet ? 4 : 2;
   const int src = dir == Dir::kGet ? 2 : 4;
+  // The destination's address code comes first and reads W as it stands; the source's, or the
+  // last element's for the count, come after lines that change it.
+  KeptW w(c);
+  if (ReadsW(c, src, dir == Dir::kGet) || (runTime && ReadsW(c, 6, false))) w.Keep(c);
   const std::string d = c.Text(dst);
   switch (c.Kind(dst)) {
     case kWordVar:
@@ -100,7 +258,9 @@ void BlockForm(LineCode& c, Dir dir) {
       c.Error(Err::kInvalidParameter, dst);
       break;
   }
-  const std::string s = c.Text(src);
+  // GET's pointer held in W is read from its copy.
+  const bool pointerW = w.kept() && c.Kind(src) == kByteVar && ReadsW(c, src, dir == Dir::kGet);
+  const std::string s = pointerW ? "__PARAM5" : c.Text(src);
   const char* own = dir == Dir::kGet ? "" : "#";  // GET: the address the variable holds
   // FSR now selects the first side's bank: a variable the second side reads (GET's pointer, an
   // element's index) is read in the program's bank.
@@ -113,7 +273,7 @@ void BlockForm(LineCode& c, Dir dir) {
       c.Line(std::string("  MOV FSR,") + own + s);
       break;
     case kArray:
-      c.PointAt(src);
+      w.PointAt(c, src);
       break;
     case kConstant:
       if (dir == Dir::kGet) {
@@ -133,25 +293,44 @@ void BlockForm(LineCode& c, Dir dir) {
     // Across bank windows the addresses jump; the count is the number of elements.
     count = "#" + IntText(WindowPosition(last) - WindowPosition(first) + 1);
   }
-  if (c.Spread(2) || runSpread) {
+  const bool spread2 = c.Spread(2);
+  if (spread2 || runSpread) {
     // The bytes of an array spread across bank windows are not one run of addresses: both
     // sides are walked by pointers, a spread array's with bit 4 set at each step.
     c.Line("  MOV __PARAM2,FSR");
     c.Line("  MOV __PARAM4,__PARAM1");
-    c.Line("  MOV __PARAM3," + count);
-    const bool spread2 = c.Spread(2);
-    CopyLoop(c, dir == Dir::kGet ? spread2 : runSpread, dir == Dir::kGet ? runSpread : spread2);
+    const bool srcSpread = dir == Dir::kGet ? spread2 : runSpread;
+    const bool dstSpread = dir == Dir::kGet ? runSpread : spread2;
+    if (runTime) {
+      // The first element's address: GET's destination, PUT's source.
+      RunTimeCount(c, w, "__PARAM3", dir == Dir::kGet ? "__PARAM4" : "__PARAM2", "__PARAM1");
+      SkipUnlessCarry(c, [&](LineCode& l) { CopyLoop(l, srcSpread, dstSpread); });
+    } else {
+      c.Line("  MOV __PARAM3," + count);
+      CopyLoop(c, srcSpread, dstSpread);
+    }
+    c.Restore();
+    return;
+  }
+  if (runTime) {
+    // FSR, the source pointer, is kept in __PARAM3 while the last element is pointed at; the
+    // first one's address is GET's destination (__PARAM1) or PUT's source.
+    const bool points = c.Kind(6) == kArray;
+    if (points) c.Line("  MOV __PARAM3,FSR");
+    const std::string firstAt = dir == Dir::kGet ? "__PARAM1" : points ? "__PARAM3" : "FSR";
+    RunTimeCount(c, w, "__PARAM2", firstAt, "");
+    // A move through W, which leaves C alone.
+    if (points) c.Line("  MOV FSR,__PARAM3");
+    SkipUnlessCarry(c, [](LineCode& l) {
+      l.Line("  SUB __PARAM1,FSR");
+      DistanceLoop(l);
+    });
     c.Restore();
     return;
   }
   c.Line("  SUB __PARAM1,FSR");
   c.Line("  MOV __PARAM2," + count);
-  c.Line("  MOV __PARAM3,IND");
-  c.Line("  ADD FSR,__PARAM1");
-  c.Line("  MOV IND,__PARAM3");
-  c.Line("  MOV W,--__PARAM1");
-  c.Line("  SUB FSR,W");
-  c.Line("  DJNZ __PARAM2,@$-8");
+  DistanceLoop(c);
   c.Restore();
 }
 
