@@ -447,7 +447,8 @@ void PutConstant(LineCode& c, int k, WorkRegister& w) {
   if (x.wide) {
     c.Line("  MOV IND,#(" + x.text + " & $FF)");
     NextByteOf(c);
-    c.Line("  MOV IND,#(" + x.text + " >> 8)");
+    // A constant only the assembler knows may lie beyond 16 bits: its high byte is masked too.
+    c.Line("  MOV IND,#(" + x.text + " >> 8)" + (IsValueKnown(*c.Op(k)) ? "" : " & 255"));
     w.Forget();
     return;
   }

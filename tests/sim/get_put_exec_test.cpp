@@ -74,6 +74,9 @@ const std::vector<Case>& Cases() {
        }},
       {"signs and the value W holds", false, "NEG CON -5\nWC WCON 1\n", "  PUT buf, -1, 5, NEG, ~1, 255, -1, -300\n",
        [](PlacedRun&) {}, [](PlacedRun& r) { ExpectBuf(r, {0xFF, 5, 0xFB, 0xFE, 0xFF, 0xFF, 0xD4, 0xFE}); }},
+      {"constants only the assembler knows, beyond 16 bits", false, "kw WCON 65535\nkbig CON kw * 3\n",
+       "  PUT buf, kbig, -kbig, ~kbig\n", [](PlacedRun&) {},
+       [](PlacedRun& r) { ExpectBuf(r, {0xFD, 0xFF, 0x03, 0x00, 0x02, 0x00}); }},
       {"PUT variables and elements", false, "",
        "  PUT buf, a, wv, buf(7), pa(i), vv\n  GET buf, e, ptr, d, r, i\n",
        [](PlacedRun& r) {
