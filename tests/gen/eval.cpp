@@ -1505,7 +1505,12 @@ void EvalGetPut(Env& e, const Stmt& s) {
     auto to = ArrayByte(e, s.words[4]);
     if (!from || !to) return;
     const int n = to->second - from->second + 1;
-    if (n < 1 || !take(n)) return;
+    if (n < 1) {
+      // A run that ends before it starts copies nothing; the work registers are spent all the same.
+      e.clobber();
+      return;
+    }
+    if (!take(n)) return;
     auto& run = e.objs[static_cast<std::size_t>(from->first)].bytes;
     for (int j = 0; j < n; ++j) {
       auto& r = run[static_cast<std::size_t>(from->second + j)];

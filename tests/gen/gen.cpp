@@ -1304,13 +1304,33 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   int room = a.second - start;
   Stmt s{kGetPut, {get ? "GET" : "PUT", addr}};
   if (!others.empty() && rng.chance(25)) {
-    // The block form: a run of another array's elements, first TO last.
+    // The block form: a run of another array's elements, first TO last. Either end may be
+    // indexed by a variable whose copy goes into setup; then now and then the run ends before
+    // it starts, which copies nothing (with both ends constant that is refused).
     const auto& o = rng.pick(others);
     const int first = rng.below(o.second);
-    const int last = first + rng.below(std::min(o.second - first, room));
-    s.words.push_back(o.first + "(" + std::to_string(first) + ")");
+    int last = first + rng.below(std::min(o.second - first, room));
+    // The index variables differ from the address word's and lie outside the run.
+    std::set<std::string> taken = {Root(g, o.first)};
+    for (const Stmt& c : setup) taken.insert(Root(g, c.words[0]));
+    auto pickIndex = [&]() -> std::string {
+      const std::vector<std::string> idx = FreeBytes(g, taken);
+      if (idx.empty() || !rng.chance(40)) return "";
+      const std::string ix = rng.pick(idx);
+      taken.insert(Root(g, ix));
+      return ix;
+    };
+    const std::string firstIx = pickIndex();
+    const std::string lastIx = pickIndex();
+    if (first > 0 && !(firstIx.empty() && lastIx.empty()) && rng.chance(15)) last = rng.below(first);
+    auto end = [&](const std::string& ix, int k) {
+      if (ix.empty()) return o.first + "(" + std::to_string(k) + ")";
+      setup.push_back(Stmt{kCopy, {ix, std::to_string(k)}});
+      return o.first + "(" + ix + ")";
+    };
+    s.words.push_back(end(firstIx, first));
     s.words.push_back("TO");
-    s.words.push_back(o.first + "(" + std::to_string(last) + ")");
+    s.words.push_back(end(lastIx, last));
     out.insert(out.end(), setup.begin(), setup.end());
     out.push_back(s);
     return true;

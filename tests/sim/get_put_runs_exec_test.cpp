@@ -19,7 +19,7 @@ struct Chip {
   const char* name;
   const char* header;
   bool big;
-  // Places: src (4 bytes), lin (8 bytes in one window), run (20 bytes).
+  // Places: src (4 bytes), lin (8 bytes in one window, the word lw after it), run (20 bytes).
   int src, lin, run;
 };
 
@@ -37,7 +37,7 @@ int Addr(const Chip& chip, int a, int n, int k) {
   return a;
 }
 
-// A byte to check: array ('s' src, 'l' lin, 'r' run, 'a' la, 'b' lb), element, value.
+// A byte to check: array ('s' src, 'l' lin, 'w' lw, 'r' run, 'a' la, 'b' lb), element, value.
 struct Expect {
   char array;
   int k;
@@ -56,7 +56,8 @@ struct Case {
   std::vector<Expect> expect;  // every other byte keeps its fill
 };
 
-// Before the line: src(k) = $A0+k, lin(k) = $60+k, run(k) = $40+k; p holds src's address.
+// Before the line: src(k) = $A0+k, lin(k) = $60+k, lw's bytes $70, $71, run(k) = $40+k; p holds
+// src's address.
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"GET, first by a global index, across windows", "  GET src, run(gi) TO run(4)\n", {3, 0, 0},
@@ -83,6 +84,8 @@ const std::vector<Case>& Cases() {
        {{'l', 1, 0x42}, {'l', 2, 0x43}, {'l', 3, 0x44}, {'l', 4, 0x45}}},
       {"GET into a spread run from an element with a banked index", "  GET src(bi), run(gi) TO run(bj)\n", {3, 1, 5},
        {{'r', 3, 0xA1}, {'r', 4, 0xA2}, {'r', 5, 0xA3}}},
+      {"GET, first by a global index, last a word after the array", "  GET src, lin(gi) TO lw\n", {6, 0, 0},
+       {{'l', 6, 0xA0}, {'l', 7, 0xA1}, {'w', 0, 0xA2}, {'w', 1, 0xA3}}},
       {"W as the last index", "  W = bi\n  GET src, run(2) TO run(W)\n", {0, 4, 0},
        {{'r', 2, 0xA0}, {'r', 3, 0xA1}, {'r', 4, 0xA2}}},
       {"W as the source's index", "  W = bi\n  GET src(W), lin(2) TO lin(gi)\n", {3, 1, 0},
@@ -101,7 +104,7 @@ struct Arr {
 };
 
 std::vector<Arr> Arrays(const Chip& chip) {
-  return {{'s', chip.src, 4, 0xA0}, {'l', chip.lin, 8, 0x60}, {'r', chip.run, 20, 0x40}};
+  return {{'s', chip.src, 4, 0xA0}, {'l', chip.lin, 8, 0x60}, {'w', chip.lin + 8, 2, 0x70}, {'r', chip.run, 20, 0x40}};
 }
 
 TEST(SxGetPutRuns, RunTimeEndsOnBothChips) {
@@ -111,8 +114,9 @@ TEST(SxGetPutRuns, RunTimeEndsOnBothChips) {
       char decl[256];
       std::snprintf(decl, sizeof decl,
                     "gi VAR BYTE\nbi VAR BYTE @ $13\nbj VAR BYTE @ $14\np VAR BYTE @ $15\n"
-                    "src VAR BYTE(4) @ $%02X\nlin VAR BYTE(8) @ $%02X\nrun VAR BYTE(20) @ $%02X\n",
-                    chip.src, chip.lin, chip.run);
+                    "src VAR BYTE(4) @ $%02X\nlin VAR BYTE(8) @ $%02X\nlw VAR WORD @ $%02X\n"
+                    "run VAR BYTE(20) @ $%02X\n",
+                    chip.src, chip.lin, chip.lin + 8, chip.run);
       const std::string basic =
           std::string(chip.header) + decl + "PROGRAM Start\nStart:\n" + c.line + "Done:\n  GOTO Done\n";
       try {
