@@ -467,6 +467,15 @@ bool CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   const std::string& x = Dest(st);
   const bool intoParams = EqualsUpper(x, "__WPARAM12");
   const int result = SubAt(st, subIndex).ResultBytes;
+  // x_LSB at __PARAM2 (__WPARAM23): the high byte is taken from __PARAM2 before the low byte
+  // overwrites it.
+  const Operand* second = FindSymbol(st, "__PARAM2");
+  if (result != 1 && second != nullptr && WordOperand(st, 2).OperandIsLocal() == 0 &&
+      WordOperand(st, 2).OperandAddress() == second->OperandAddress()) {
+    sink.Line("  MOV " + Msb(x) + ",__PARAM2");
+    sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
+    return true;
+  }
   if (!intoParams) sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
   if (result == 1) {
     sink.Line("  CLR " + Msb(x));

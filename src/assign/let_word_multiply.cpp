@@ -8,6 +8,7 @@
 #include "assign/let_word_parts.hpp"
 #include "core/bank.hpp"
 #include "core/loaders.hpp"
+#include "core/symbols.hpp"
 #include "core/text.hpp"
 
 namespace vortel::word_group {
@@ -17,6 +18,26 @@ namespace {
 enum class Product { kLow, kMiddle, kHigh };
 
 using Emitter = std::function<void(CodeSink&)>;
+
+// Whether a byte of x is one of the work registers __PARAM1 to __PARAM(count), which the
+// multiply and divide loops use for their operands and their running values: such an x
+// (__WPARAM12 and its like) would be overwritten by the loop or would overwrite it.
+bool DestInWorkRegisters(const CompilerState& st, int count) {
+  const Operand* first = FindSymbol(st, "__PARAM1");
+  if (first == nullptr) return false;
+  const std::int32_t p = first->OperandAddress();
+  const Operand& x = WordOperand(st, 2);
+  const std::int32_t at = x.OperandAddress();
+  return x.OperandIsLocal() == 0 && at + 1 >= p && at < p + count;
+}
+
+// Reports the destination that shares the loop's registers; the line is taken with that one
+// report.
+bool RefuseDestInWorkRegisters(CompilerState& st, CodeSink& sink, int count) {
+  if (!DestInWorkRegisters(st, count)) return false;
+  sink.Report(Err::kInvalidRegisterOperation, 2);
+  return true;
+}
 
 int WordsOf(const Emitter& emit) {
   CodeSink counter = CodeSink::Counting();
@@ -150,6 +171,7 @@ bool Multiply(CompilerState& st, CodeSink& sink, Product product) {
     ConstantProduct(sink, x, a, b, product);
     return true;
   }
+  if (RefuseDestInWorkRegisters(st, sink, 4)) return true;
 
   // The multiplier b as its low byte L and high byte H (empty for one byte).
   std::string l;
@@ -276,6 +298,7 @@ bool Multiply(CompilerState& st, CodeSink& sink, Product product) {
 // dividend).
 bool Divide(CompilerState& st, CodeSink& sink, bool remainder) {
   const std::string& x = Dest(st);
+  if (RefuseDestInWorkRegisters(st, sink, 5)) return true;
   // Every load goes through W, so W is loaded before the other operand.
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
     LoadWordDivisor(st, sink);
