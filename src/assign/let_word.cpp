@@ -456,6 +456,19 @@ constexpr LetGroup kWordGroup{
 
 }  // namespace
 
+namespace word_group {
+
+bool DestInWorkRegisters(const CompilerState& st, int count) {
+  const Operand* first = FindSymbol(st, "__PARAM1");
+  if (first == nullptr) return false;
+  const std::int32_t p = first->OperandAddress();
+  const Operand& x = WordOperand(st, 2);
+  const std::int32_t at = x.OperandAddress();
+  return x.OperandIsLocal() == 0 && at + 1 >= p && at < p + count;
+}
+
+}  // namespace word_group
+
 bool CompileLetWord(CompilerState& st) {
   ReduceWideWordConstants(st);
   return CompileLetGroup(st, kWordGroup);

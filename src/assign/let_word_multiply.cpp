@@ -8,7 +8,6 @@
 #include "assign/let_word_parts.hpp"
 #include "core/bank.hpp"
 #include "core/loaders.hpp"
-#include "core/symbols.hpp"
 #include "core/text.hpp"
 
 namespace vortel::word_group {
@@ -18,18 +17,6 @@ namespace {
 enum class Product { kLow, kMiddle, kHigh };
 
 using Emitter = std::function<void(CodeSink&)>;
-
-// Whether a byte of x is one of the work registers __PARAM1 to __PARAM(count), which the
-// multiply and divide loops use for their operands and their running values: such an x
-// (__WPARAM12 and its like) would be overwritten by the loop or would overwrite it.
-bool DestInWorkRegisters(const CompilerState& st, int count) {
-  const Operand* first = FindSymbol(st, "__PARAM1");
-  if (first == nullptr) return false;
-  const std::int32_t p = first->OperandAddress();
-  const Operand& x = WordOperand(st, 2);
-  const std::int32_t at = x.OperandAddress();
-  return x.OperandIsLocal() == 0 && at + 1 >= p && at < p + count;
-}
 
 // Reports the destination that shares the loop's registers; the line is taken with that one
 // report.
