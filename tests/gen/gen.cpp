@@ -1830,6 +1830,14 @@ bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
   if (form < 3) {
     // The copy: every byte-valued source but a word, with its prefix.
     std::string a;
+    if (g.in_routine && g.rng.chance(40)) {
+      // A local byte or bit, read from the stack in RAM.
+      std::vector<std::string> bytes;
+      for (const std::string& l : g.locals) {
+        if (LocalKind(g, l) != Decl::Kind::LocalWord) bytes.push_back(l);
+      }
+      if (!bytes.empty()) a = BytePrefix(g.rng) + g.rng.pick(bytes);
+    }
     for (int tries = 0; tries < 6 && a.empty(); ++tries) {
       std::vector<Stmt> more;
       std::string t = g.rng.chance(12) ? std::string("W") : ByteSource(g, more);
