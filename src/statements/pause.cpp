@@ -21,6 +21,7 @@
 #include "core/output.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
+#include "statements/constant_bytes.hpp"
 
 namespace vortel {
 
@@ -283,6 +284,13 @@ Decimal ParseDecimal(const std::string& whole, const std::string& fraction) {
 
 // --- Operand loads ------------------------------------------------------------------------------
 
+// A constant count with the "-" written before it applied: a negative count waits nothing, as a
+// negative CON does, rather than the time of its magnitude.
+std::int64_t CountValue(const CompilerState& st, int i) {
+  const std::int64_t v = WordOperand(st, i).OperandValue();
+  return WordPrefix(st, i) == "-" && v != kExpressionConstant ? -v : v;
+}
+
 // Word i into __PARAM k: a constant, a byte variable or an element; error 5 for any other kind,
 // and the statement goes on. A constant that is no byte is refused with error 8 rather than
 // written as a literal the assembler cannot take.
@@ -290,13 +298,17 @@ void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore
   const Operand& op = WordOperand(st, i);
   const std::string reg = "__PARAM" + IntText(k);
   switch (OperandKind(op)) {
-    case kConstant:
-      if (op.OperandValue() > 255 || (op.OperandValue() < -128 && op.OperandValue() != kExpressionConstant)) {
+    case kConstant: {
+      const std::int64_t v = CountValue(st, i);
+      if (v > 255 || (v < -128 && v != kExpressionConstant)) {
         sink.Report(Err::kInvalidParameter, i);
         break;
       }
-      sink.Line("  MOV " + reg + ",#" + op.OperandText());
+      // A value only the assembler knows is taken as its low byte.
+      sink.Line("  MOV " + reg + ",#" + (WordPrefix(st, i) == "-" ? "-" : "") + op.OperandText() +
+                (v == kExpressionConstant ? " & 255" : ""));
       break;
+    }
     case kByteVar:
       if (UpperCaseText(op.OperandText()) != reg) sink.Line("  MOV " + reg + "," + op.OperandText());
       break;
@@ -359,7 +371,7 @@ bool LoadSingleCount(CompilerState& st, CodeSink& sink, double unitUs, int scale
 constexpr double kMs = 1000.0;
 
 void PauseConstant(CompilerState& st, CodeSink& sink, const Operand& c) {
-  std::int32_t value = c.OperandValue();
+  const std::int64_t value = CountValue(st, 2);
   if (value == kExpressionConstant) {
     // The assembler computes the count: the rounds of 256 (the last one holds the low byte, or
     // all 256 when it is 0), the low byte, and nothing at all for 0.
@@ -378,7 +390,7 @@ void PauseConstant(CompilerState& st, CodeSink& sink, const Operand& c) {
     sink.Line("");
     return;
   }
-  ConstantLoop(st, sink, value, kMs);
+  ConstantLoop(st, sink, static_cast<std::int32_t>(value), kMs);
 }
 
 }  // namespace
@@ -431,7 +443,7 @@ bool CompilePauseStatement(CompilerState& st) {
 namespace {
 
 void PauseUsExpression(CompilerState& st, CodeSink& sink, const std::string& t, int unit) {
-  sink.Line("  MOV __PARAM2,#(" + t + " >> 8)");
+  sink.Line("  MOV __PARAM2,#" + HighByteText(t, false, 0));
   sink.Line("  MOV __PARAM1,#(" + t + " & $FF)");
   if (unit > 1) {
     ScaledWordLoop(st, sink, unit, 4, false);
@@ -482,9 +494,8 @@ void SlowProduct(CompilerState& st, CodeSink& sink, int unit) {
 // that unit shorter than its loop, units of c x m for the variable divided by m; a unit longer
 // than the delay code makes without __PARAM2 is split into a few rounds.
 void ConstantProduct(CompilerState& st, CodeSink& sink, int constWord) {
-  const Operand& c = WordOperand(st, constWord);
   int varWord = constWord == 2 ? 4 : 2;
-  std::int64_t value = c.OperandValue();
+  std::int64_t value = CountValue(st, constWord);
   double perUs = CyclesPerUs(st);
   std::int64_t count = 0;
   double unitUs = static_cast<double>(UsUnit(st));
@@ -542,7 +553,7 @@ bool CompilePauseUsStatement(CompilerState& st) {
       if (op.OperandValue() == kExpressionConstant) {
         PauseUsExpression(st, sink, op.OperandText(), unit);
       } else {
-        LongDelay(st, sink, static_cast<double>(op.OperandValue()));
+        LongDelay(st, sink, static_cast<double>(CountValue(st, 2)));
       }
     } else if (!LoadSingleCount(st, sink, unit, unit)) {
       ReportError(st, Err::kInvalidParameter, 2);
@@ -573,8 +584,7 @@ bool CompilePauseUsStatement(CompilerState& st) {
       WordCountLoop(st, sink, unit);
     }
   } else if (const2 && const4) {
-    LongDelay(st, sink, static_cast<double>(static_cast<std::int64_t>(WordOperand(st, 2).OperandValue()) *
-                                            WordOperand(st, 4).OperandValue()));
+    LongDelay(st, sink, static_cast<double>(CountValue(st, 2) * CountValue(st, 4)));
   } else if (const2 || const4) {
     ConstantProduct(st, sink, const2 ? 2 : 4);
   } else if (unit == 1) {

@@ -11,6 +11,7 @@
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "statements/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {
@@ -68,7 +69,8 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     return true;
   }
   if (kind == kOtherWord) {
-    out = "(" + t + " & 255),(" + t + " >> 8)";
+    // A name only the assembler knows may lie beyond 16 bits: its high byte is masked.
+    out = "(" + t + " & 255)," + HighByteText(t, false, 0);
     return true;
   }
   if (kind != kConstant) {
@@ -89,12 +91,18 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     out = t + ",0";
     return true;
   }
+  // A value beyond 16 bits, or one only the assembler knows, has its high byte masked: the word
+  // then holds the byte that READ and CREAD give alike.
+  std::int64_t value = c.Op(i)->OperandValue();
+  if (prefix == "-") value = -value;
+  if (prefix == "~") value ^= 0xFFFF;
+  const std::string mask = HighByteNeedsMask(IsValueKnown(*c.Op(i)), value) ? " & 255" : "";
   if (prefix.empty()) {
-    out = t + " & 255" + sep + t + " >> 8";
+    out = t + " & 255" + sep + t + " >> 8" + mask;
   } else {
     const std::string s = Signed(t, prefix, 16);
     const std::string p = prefix == "-" ? "(" + s + ")" : s;
-    out = p + " & 255" + sep + p + " >> 8";
+    out = p + " & 255" + sep + p + " >> 8" + mask;
   }
   return true;
 }
@@ -110,6 +118,12 @@ bool CompileTable(CompilerState& st, Table table) {
   std::string line;
   for (int k = 1; k <= c.Count() / 2; ++k) {
     const int i = 2 * k;
+    if (k > 1 && c.Written(i - 1) == ".") {
+      // 1.5 is three words, and a "." between them would make the assembler read a bit
+      // address: a fraction is written #1.5, and values stand between commas.
+      c.Error(Err::kCommaExpected, i - 1);
+      continue;
+    }
     std::string piece;
     if (!ItemText(c, table, i, piece)) continue;
     line += (k == 1 ? std::string("  DW ") : c.Written(i - 1)) + piece;
@@ -490,7 +504,10 @@ int LabelAddress(LineCode& c) {
       c.Line("  ADD __PARAM1,#" + o + " & 255");
       c.Line("  ADDB __PARAM2,C");
       // A negative offset has a high byte too: tbl + -1 is tbl - 1, not tbl + 255.
-      if (c.Address(4) > 255 || c.Address(4) < 0) c.Line("  ADD __PARAM2,#" + o + " >> 8");
+      if (c.Address(4) > 255 || c.Address(4) < 0) {
+        const bool mask = HighByteNeedsMask(IsValueKnown(*c.Op(4)), c.Op(4)->OperandValue());
+        c.Line("  ADD __PARAM2,#" + o + " >> 8" + (mask ? " & 255" : ""));
+      }
       break;
     default:
       c.Error(Err::kByteParameterExpected, 4);
