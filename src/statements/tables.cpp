@@ -52,6 +52,9 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
   const std::string t = c.Written(i);
   const std::string prefix = c.Prefix(i);
   const std::int32_t v = c.Address(i);
+  // A known value beyond 16 bits is taken, as its Address is, modulo 65536: the one word that
+  // holds it holds its low bits, which the assembler would not fit in 12 bits.
+  const bool beyond = kind == kConstant && IsValueKnown(*c.Op(i)) && c.Op(i)->OperandValue() != v;
   if (table == Table::kCdata) {
     if (kind != kConstant && kind != kOtherWord) {
       c.Error(Err::kConstantExpected, i);
@@ -61,7 +64,7 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
       c.Error(Err::kInvalidParameter, i);
       return false;
     }
-    out = prefix.empty() ? t : Signed(t, prefix, 12);
+    out = (prefix.empty() ? t : Signed(t, prefix, 12)) + (beyond ? " & $FFF" : "");
     return true;
   }
   if (kind == kFloatConstant) {
@@ -82,13 +85,13 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     // One byte when the value fits one; a negative constant below -255 keeps its high byte.
     const bool small = v < 256 && v > -256 && c.Elements(i) < 2;
     if (small) {
-      out = prefix.empty() ? t : Signed(t, prefix, 8);
+      out = (prefix.empty() ? t : Signed(t, prefix, 8)) + (beyond ? " & 255" : "");
       return true;
     }
   } else if (v >= 0 && v < 256 && prefix.empty()) {
     // WDATA: two bytes always; a negative value (a CON below 0, or "-") gets its high byte
     // from the assembler, not a 0.
-    out = t + ",0";
+    out = t + (beyond ? " & 255" : "") + ",0";
     return true;
   }
   // A value beyond 16 bits, or one only the assembler knows, has its high byte masked: the word

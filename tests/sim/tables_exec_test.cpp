@@ -95,6 +95,14 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("e"), 0x03);
          EXPECT_EQ(r.At("pa", 0) | (r.At("pa", 1) << 8), 0) << "the high byte of KX alone";
        }},
+      {"known constants beyond 16 bits in one word each", "", "  READ tbl, a, b, wv\n  CREAD tbl2, vv\n",
+       "tbl:\n  DATA 131077, -131077\n  WDATA 65537\ntbl2:\n  CDATA 65537\n", None,
+       [](PlacedRun& r) {
+         EXPECT_EQ(r.b().byte("a"), 5);
+         EXPECT_EQ(r.b().byte("b"), 0xFB);
+         EXPECT_EQ(Word(r, "wv"), 1);
+         EXPECT_EQ(Word(r, "vv"), 1);
+       }},
       {"constant offsets only the assembler knows", "kc0 CON 65535\nKO CON kc0*2+3\nKM CON 0-1\n",
        "  READ tbl + KO, a\n  READ tbl + KM, b\n", "before:\n  DATA 9\ntbl:\n  DATA 1, 2\n", None,
        [](PlacedRun& r) {
