@@ -287,8 +287,9 @@ Decimal ParseDecimal(const std::string& whole, const std::string& fraction) {
 // A constant count with the "-" written before it applied: a negative count waits nothing, as a
 // negative CON does, rather than the time of its magnitude.
 std::int64_t CountValue(const CompilerState& st, int i) {
-  const std::int64_t v = WordOperand(st, i).OperandValue();
-  return WordPrefix(st, i) == "-" && v != kExpressionConstant ? -v : v;
+  const Operand& op = WordOperand(st, i);
+  const std::int64_t v = op.OperandValue();
+  return WordPrefix(st, i) == "-" && IsValueKnown(op) ? -v : v;
 }
 
 // Word i into __PARAM k: a constant, a byte variable or an element; error 5 for any other kind,
@@ -299,14 +300,15 @@ void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore
   const std::string reg = "__PARAM" + IntText(k);
   switch (OperandKind(op)) {
     case kConstant: {
+      const bool known = IsValueKnown(op);
       const std::int64_t v = CountValue(st, i);
-      if (v > 255 || (v < -128 && v != kExpressionConstant)) {
+      if (known && (v > 255 || v < -128)) {
         sink.Report(Err::kInvalidParameter, i);
         break;
       }
       // A value only the assembler knows is taken as its low byte.
       sink.Line("  MOV " + reg + ",#" + (WordPrefix(st, i) == "-" ? "-" : "") + op.OperandText() +
-                (v == kExpressionConstant ? " & 255" : ""));
+                (known ? "" : " & 255"));
       break;
     }
     case kByteVar:
@@ -372,7 +374,7 @@ constexpr double kMs = 1000.0;
 
 void PauseConstant(CompilerState& st, CodeSink& sink, const Operand& c) {
   const std::int64_t value = CountValue(st, 2);
-  if (value == kExpressionConstant) {
+  if (IsAssemblerExpression(c)) {
     // The assembler computes the count: the rounds of 256 (the last one holds the low byte, or
     // all 256 when it is 0), the low byte, and nothing at all for 0.
     const std::string& t = c.OperandText();
@@ -433,6 +435,11 @@ bool CompilePauseStatement(CompilerState& st) {
   }
   Decimal fraction = ParseDecimal("0", WordText(st, 4));
   if (!fraction.valid) ReportError(st, Err::kSyntaxError, 0);
+  if (WordPrefix(st, 2) == "-") {
+    // A negative time waits nothing, as a negative count does.
+    sink.Line("");
+    return true;
+  }
   if (whole > 0) ConstantLoop(st, sink, whole, kMs, true);
   EmitDelay(st, sink, 0, fraction.value * kMs);
   return true;
@@ -567,6 +574,9 @@ bool CompilePauseUsStatement(CompilerState& st) {
   }
   bool const2 = OperandKind(WordOperand(st, 2)) == kConstant;
   bool const4 = OperandKind(WordOperand(st, 4)) == kConstant;
+  // A product's factor that only the assembler knows is loaded as a byte, like a variable.
+  const bool known2 = const2 && IsValueKnown(WordOperand(st, 2));
+  const bool known4 = const4 && IsValueKnown(WordOperand(st, 4));
   if (op3 == ".") {
     if (!const2 || !const4) {
       ReportError(st, Err::kSyntaxError, 0);
@@ -574,7 +584,7 @@ bool CompilePauseUsStatement(CompilerState& st) {
     }
     Decimal v = ParseDecimal(WordText(st, 2), WordText(st, 4));
     if (!v.valid) ReportError(st, Err::kSyntaxError, 0);
-    LongDelay(st, sink, v.value);
+    LongDelay(st, sink, WordPrefix(st, 2) == "-" ? -v.value : v.value);
   } else if (op3 == ",") {
     LoadCountByte(st, sink, 2, 1, true);
     LoadCountByte(st, sink, 4, 2, true);
@@ -583,10 +593,10 @@ bool CompilePauseUsStatement(CompilerState& st) {
     } else {
       WordCountLoop(st, sink, unit);
     }
-  } else if (const2 && const4) {
+  } else if (known2 && known4) {
     LongDelay(st, sink, static_cast<double>(CountValue(st, 2) * CountValue(st, 4)));
-  } else if (const2 || const4) {
-    ConstantProduct(st, sink, const2 ? 2 : 4);
+  } else if (known2 || known4) {
+    ConstantProduct(st, sink, known2 ? 2 : 4);
   } else if (unit == 1) {
     LoadCountByte(st, sink, 2, 1, true);
     LoadCountByte(st, sink, 4, 2, false);

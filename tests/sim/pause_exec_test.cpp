@@ -135,6 +135,7 @@ const std::vector<DelayCase>& PauseCases() {
       // two-byte form takes the byte of the negative value.
       {"PAUSE -5", Nothing, 0},
       {"PAUSE -1 , 1", Nothing, 511000},
+      {"PAUSE -2 . 5", Nothing, 0},
   };
   return cases;
 }
@@ -201,6 +202,7 @@ const std::vector<DelayCase>& PauseUsCases() {
       {"PAUSEUS 2 . 5", Nothing, 2.5},
       {"PAUSEUS -5", Nothing, 0, false},
       {"PAUSEUS -250 * 4", Nothing, 0, false},
+      {"PAUSEUS -20 . 5", Nothing, 0, false},
   };
   return cases;
 }
@@ -224,14 +226,22 @@ TEST_P(SxPauseUs, ExpressionConstants) {
   struct Expr {
     const char* definition;
     double us;
+    const char* statement = "PAUSEUS K";
   };
-  // A count beyond 16 bits (65535*2+1002 is 132072) runs its low 16 bits, as the loop holds them.
-  const Expr exprs[] = {{"K CON 2*512\n", 1024}, {"K CON 2*128\n", 256}, {"K CON 0*1\n", 0},
-                        {"K CON 3*100+1\n", 301}, {"K CON 65535*2+1002\n", 1000}};
+  // A count beyond 16 bits (65535*2+1002 is 132072) runs its low 16 bits, as the loop holds them;
+  // a factor of a product is a byte, with a known constant or a variable beside it.
+  const Expr exprs[] = {{"K CON 2*512\n", 1024},
+                        {"K CON 2*128\n", 256},
+                        {"K CON 0*1\n", 0},
+                        {"K CON 3*100+1\n", 301},
+                        {"K CON 65535*2+1002\n", 1000},
+                        {"K CON 2*50\n", 1000, "PAUSEUS K * 10"},
+                        {"K CON 2*50\n", 1000, "PAUSEUS 10 * K"},
+                        {"K CON 2*50\nK2 CON 5+5\n", 1000, "PAUSEUS K * K2"}};
   for (const Chip& chip : kChips) {
     for (const Expr& e : exprs) {
       if (freq < 4000000 && e.us == 0) continue;  // 0 at 1 MHz: see above
-      DelayCase c{"PAUSEUS K", Nothing, e.us};
+      DelayCase c{e.statement, Nothing, e.us};
       SCOPED_TRACE(Trace(chip, freq, c) + " with " + e.definition);
       ExpectPauseUs(Measure(chip, freq, e.definition, c), c.us, freq);
     }
