@@ -176,11 +176,12 @@ void LookupWord(LineCode& c, int target) {
       // would store the element's address.
       c.Error(Err::kInvalidParameter, k);
     } else {
-      // A name only the assembler knows, such as a label: its value may lie beyond 16 bits.
+      // A name only the assembler knows, such as a label: a program address fits 16 bits, and
+      // a name beyond them is refused by the assembler rather than loaded wrong.
       const std::string w = c.Written(k);
       c.Line("  JMP @$+6");
       c.Line("  MOV " + tl + ",#(" + w + " & 255)");
-      c.Line("  MOV " + tm + ",#" + HighByteText(w, false, 0));
+      c.Line("  MOV " + tm + ",#(" + w + " >> 8)");
     }
   }
   if (element) {

@@ -72,8 +72,9 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     return true;
   }
   if (kind == kOtherWord) {
-    // A name only the assembler knows may lie beyond 16 bits: its high byte is masked.
-    out = "(" + t + " & 255)," + HighByteText(t, false, 0);
+    // Such a name is a label (or a name of the assembler lines): a program address, whose high
+    // byte never exceeds 15. One beyond 16 bits is refused by the assembler, not stored wrong.
+    out = "(" + t + " & 255),(" + t + " >> 8)";
     return true;
   }
   if (kind != kConstant) {

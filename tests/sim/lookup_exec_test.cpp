@@ -67,13 +67,6 @@ const std::vector<Case>& Cases() {
          const int expect[] = {5, 0xFFFB, 0xFFFA, 5, 0xFFFB};
          EXPECT_EQ(r.b().word("wv"), in < 5 ? expect[in] : kKeptWord);
        }},
-      {"LOOKUP of a name the assembler defines beyond 16 bits", "ASM\nfarv EQU 131077\nENDASM\n",
-       "  LOOKUP i, farv, 7, wv\n", {0, 1, 2},
-       [](PlacedRun& r, int in) {
-         r.b().set_byte("i", static_cast<std::uint8_t>(in));
-         r.b().set_word("wv", kKeptWord);
-       },
-       [](PlacedRun& r, int in) { EXPECT_EQ(r.b().word("wv"), in == 0 ? 5 : in == 1 ? 7 : kKeptWord); }},
       {"LOOKUP of constants only the assembler knows into a byte", "kc0 CON 65535\nkc5 CON kc0*2+7\nkc1 CON 2+3\n",
        "  LOOKUP i, kc5, -kc5, ~kc5, kc1, b\n", {0, 1, 2, 3, 4},
        [](PlacedRun& r, int in) {

@@ -80,19 +80,17 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("d"), 0xD4);  // a constant below -255 keeps its high byte
          EXPECT_EQ(r.b().byte("i"), 0xFE);
        }},
-      // Constants beyond 16 bits (KB is 16777988, KX 131077, farv as KB but defined in assembler
-      // lines): each byte of their low 16 bits in its word, which CREAD reads as that byte too.
-      {"constants and names beyond 16 bits", "kc0 CON 65535\nKB CON 1 << 24 + 772\nKX CON kc0*2+7\nASM\nfarv EQU 16777988\nENDASM\n",
-       "  READ tbl, wv, vv, ptr, a, b, d, e\n  CREAD tbl + 5, pa\n",
-       "tbl:\n  DATA KB, -KB\n  WDATA KX, ~KX\n  DATA farv\n", None,
+      // Constants beyond 16 bits (KB is 16777988, KX 131077): each byte of their low 16 bits in
+      // its word, which CREAD reads as that byte too.
+      {"constants beyond 16 bits", "kc0 CON 65535\nKB CON 1 << 24 + 772\nKX CON kc0*2+7\n",
+       "  READ tbl, wv, vv, ptr, a, b\n  CREAD tbl + 5, pa\n",
+       "tbl:\n  DATA KB, -KB\n  WDATA KX, ~KX\n", None,
        [](PlacedRun& r) {
          EXPECT_EQ(Word(r, "wv"), 0x0304);
          EXPECT_EQ(Word(r, "vv"), 0xFCFC);
          EXPECT_EQ(Word(r, "ptr"), 0x0005);
          EXPECT_EQ(r.b().byte("a"), 0xFA);
          EXPECT_EQ(r.b().byte("b"), 0xFF);
-         EXPECT_EQ(r.b().byte("d"), 0x04);
-         EXPECT_EQ(r.b().byte("e"), 0x03);
          EXPECT_EQ(r.At("pa", 0) | (r.At("pa", 1) << 8), 0) << "the high byte of KX alone";
        }},
       {"known constants beyond 16 bits in one word each", "", "  READ tbl, a, b, wv\n  CREAD tbl2, vv\n",
