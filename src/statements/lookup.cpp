@@ -9,6 +9,7 @@
 
 #include "core/handlers.hpp"
 #include "core/text.hpp"
+#include "statements/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {
@@ -25,13 +26,28 @@ std::string ConstantText(const LineCode& c, int i, bool word) {
   return t;
 }
 
+// A byte list constant as a literal: one only the assembler knows is masked to its low byte.
+std::string ByteConstantText(const LineCode& c, int i) {
+  const std::string t = ConstantText(c, i, false);
+  return IsValueKnown(*c.Op(i)) ? t : t + " & 255";
+}
+
 // A constant list value that one byte holds ("-" and "~" applied): the others would not
-// assemble as a literal.
+// assemble as a literal. A value only the assembler knows is taken as its low byte.
 bool FitsByte(const LineCode& c, int i) {
+  if (!IsValueKnown(*c.Op(i))) return true;
   std::int64_t v = c.Op(i)->OperandValue();
   if (c.Prefix(i) == "-") v = -v;
   if (c.Prefix(i) == "~") v = ~v;
   return v >= -256 && v <= 255;
+}
+
+// A constant list value as the assembler computes ConstantText(c, i, true).
+std::int64_t WordValue(const LineCode& c, int i) {
+  const std::int64_t v = c.Op(i)->OperandValue();
+  if (c.Prefix(i) == "-") return -v;
+  if (c.Prefix(i) == "~") return v ^ 0xFFFF;
+  return v;
 }
 
 // The target of word i loaded into __PARAMn, the bank restored after it.
@@ -82,7 +98,7 @@ void LookupByte(LineCode& c, int target) {
           break;
         }
         c.Line("  SKIP");
-        c.Line("  MOV W,#" + ConstantText(c, k, false));
+        c.Line("  MOV W,#" + ByteConstantText(c, k));
         break;
       case kByteVar:
         c.Line("  SKIP");
@@ -137,7 +153,7 @@ void LookupWord(LineCode& c, int target) {
         const std::string x = ConstantText(c, k, true);
         c.Line("  JMP @$+6");
         c.Line("  MOV " + tl + ",#(" + x + " & 255)");
-        c.Line("  MOV " + tm + ",#(" + x + " >> 8)");
+        c.Line("  MOV " + tm + ",#" + HighByteText(x, IsValueKnown(*c.Op(k)), WordValue(c, k)));
       } else if (value == 0) {
         c.Line("  JMP @$+4");
         c.Line("  CLR " + tl);
@@ -160,6 +176,8 @@ void LookupWord(LineCode& c, int target) {
       // would store the element's address.
       c.Error(Err::kInvalidParameter, k);
     } else {
+      // A name only the assembler knows, such as a label: a program address fits 16 bits, and
+      // a name beyond them is refused by the assembler rather than loaded wrong.
       const std::string w = c.Written(k);
       c.Line("  JMP @$+6");
       c.Line("  MOV " + tl + ",#(" + w + " & 255)");
@@ -206,7 +224,7 @@ bool CompileLookup(CompilerState& st) {
 void CompareValue(LineCode& c, const std::string& x, int k, int distance) {
   const std::string tail = ",@$+" + IntText(distance);
   if (c.Kind(k) == kConstant && FitsByte(c, k)) {
-    c.Line("  CJNE " + x + ",#" + ConstantText(c, k, false) + tail);
+    c.Line("  CJNE " + x + ",#" + ByteConstantText(c, k) + tail);
   } else if (c.Kind(k) == kByteVar) {
     c.Line("  CJNE " + x + "," + c.Text(k) + tail);
   } else {

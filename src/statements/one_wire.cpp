@@ -248,6 +248,18 @@ bool CompileOwWrBitStatement(CompilerState& st) {
     return true;
   }
   CodeSink sink = CodeSink::Writing(st);
+  if (kind == kConstant && IsAssemblerExpression(bit)) {
+    // Only the assembler knows whether the value is 0: its 16 bits are tested at run time and
+    // the bit that the test gives (1 for any value but 0) chooses the slot, as for a variable.
+    const std::string& t = bit.OperandText();
+    sink.Line("  MOV W,#(" + t + ") & $FF");
+    sink.Line("  OR W,#(" + t + ") >> 8 & $FF");
+    sink.Line("  MOVB __PARAM1.0,/Z");
+    Select(st, sink, line);
+    WriteSlot(st, sink, line, "__PARAM1.0");
+    RestoreBank(st, sink);
+    return true;
+  }
   if (kind == kConstant) {
     Select(st, sink, line);
     PullLow(sink, line);

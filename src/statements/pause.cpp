@@ -21,6 +21,7 @@
 #include "core/output.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
+#include "statements/constant_bytes.hpp"
 
 namespace vortel {
 
@@ -283,6 +284,14 @@ Decimal ParseDecimal(const std::string& whole, const std::string& fraction) {
 
 // --- Operand loads ------------------------------------------------------------------------------
 
+// A constant count with the "-" written before it applied: a negative count waits nothing, as a
+// negative CON does, rather than the time of its magnitude.
+std::int64_t CountValue(const CompilerState& st, int i) {
+  const Operand& op = WordOperand(st, i);
+  const std::int64_t v = op.OperandValue();
+  return WordPrefix(st, i) == "-" && IsValueKnown(op) ? -v : v;
+}
+
 // Word i into __PARAM k: a constant, a byte variable or an element; error 5 for any other kind,
 // and the statement goes on. A constant that is no byte is refused with error 8 rather than
 // written as a literal the assembler cannot take.
@@ -290,13 +299,18 @@ void LoadCountByte(CompilerState& st, CodeSink& sink, int i, int k, bool restore
   const Operand& op = WordOperand(st, i);
   const std::string reg = "__PARAM" + IntText(k);
   switch (OperandKind(op)) {
-    case kConstant:
-      if (op.OperandValue() > 255 || (op.OperandValue() < -128 && op.OperandValue() != kExpressionConstant)) {
+    case kConstant: {
+      const bool known = IsValueKnown(op);
+      const std::int64_t v = CountValue(st, i);
+      if (known && (v > 255 || v < -128)) {
         sink.Report(Err::kInvalidParameter, i);
         break;
       }
-      sink.Line("  MOV " + reg + ",#" + op.OperandText());
+      // A value only the assembler knows is taken as its low byte.
+      sink.Line("  MOV " + reg + ",#" + (WordPrefix(st, i) == "-" ? "-" : "") + op.OperandText() +
+                (known ? "" : " & 255"));
       break;
+    }
     case kByteVar:
       if (UpperCaseText(op.OperandText()) != reg) sink.Line("  MOV " + reg + "," + op.OperandText());
       break;
@@ -359,8 +373,8 @@ bool LoadSingleCount(CompilerState& st, CodeSink& sink, double unitUs, int scale
 constexpr double kMs = 1000.0;
 
 void PauseConstant(CompilerState& st, CodeSink& sink, const Operand& c) {
-  std::int32_t value = c.OperandValue();
-  if (value == kExpressionConstant) {
+  const std::int64_t value = CountValue(st, 2);
+  if (IsAssemblerExpression(c)) {
     // The assembler computes the count: the rounds of 256 (the last one holds the low byte, or
     // all 256 when it is 0), the low byte, and nothing at all for 0.
     const std::string& t = c.OperandText();
@@ -378,7 +392,7 @@ void PauseConstant(CompilerState& st, CodeSink& sink, const Operand& c) {
     sink.Line("");
     return;
   }
-  ConstantLoop(st, sink, value, kMs);
+  ConstantLoop(st, sink, static_cast<std::int32_t>(value), kMs);
 }
 
 }  // namespace
@@ -421,6 +435,11 @@ bool CompilePauseStatement(CompilerState& st) {
   }
   Decimal fraction = ParseDecimal("0", WordText(st, 4));
   if (!fraction.valid) ReportError(st, Err::kSyntaxError, 0);
+  if (WordPrefix(st, 2) == "-") {
+    // A negative time waits nothing, as a negative count does.
+    sink.Line("");
+    return true;
+  }
   if (whole > 0) ConstantLoop(st, sink, whole, kMs, true);
   EmitDelay(st, sink, 0, fraction.value * kMs);
   return true;
@@ -431,7 +450,7 @@ bool CompilePauseStatement(CompilerState& st) {
 namespace {
 
 void PauseUsExpression(CompilerState& st, CodeSink& sink, const std::string& t, int unit) {
-  sink.Line("  MOV __PARAM2,#(" + t + " >> 8)");
+  sink.Line("  MOV __PARAM2,#" + HighByteText(t, false, 0));
   sink.Line("  MOV __PARAM1,#(" + t + " & $FF)");
   if (unit > 1) {
     ScaledWordLoop(st, sink, unit, 4, false);
@@ -482,9 +501,8 @@ void SlowProduct(CompilerState& st, CodeSink& sink, int unit) {
 // that unit shorter than its loop, units of c x m for the variable divided by m; a unit longer
 // than the delay code makes without __PARAM2 is split into a few rounds.
 void ConstantProduct(CompilerState& st, CodeSink& sink, int constWord) {
-  const Operand& c = WordOperand(st, constWord);
   int varWord = constWord == 2 ? 4 : 2;
-  std::int64_t value = c.OperandValue();
+  std::int64_t value = CountValue(st, constWord);
   double perUs = CyclesPerUs(st);
   std::int64_t count = 0;
   double unitUs = static_cast<double>(UsUnit(st));
@@ -542,7 +560,7 @@ bool CompilePauseUsStatement(CompilerState& st) {
       if (op.OperandValue() == kExpressionConstant) {
         PauseUsExpression(st, sink, op.OperandText(), unit);
       } else {
-        LongDelay(st, sink, static_cast<double>(op.OperandValue()));
+        LongDelay(st, sink, static_cast<double>(CountValue(st, 2)));
       }
     } else if (!LoadSingleCount(st, sink, unit, unit)) {
       ReportError(st, Err::kInvalidParameter, 2);
@@ -556,6 +574,9 @@ bool CompilePauseUsStatement(CompilerState& st) {
   }
   bool const2 = OperandKind(WordOperand(st, 2)) == kConstant;
   bool const4 = OperandKind(WordOperand(st, 4)) == kConstant;
+  // A product's factor that only the assembler knows is loaded as a byte, like a variable.
+  const bool known2 = const2 && IsValueKnown(WordOperand(st, 2));
+  const bool known4 = const4 && IsValueKnown(WordOperand(st, 4));
   if (op3 == ".") {
     if (!const2 || !const4) {
       ReportError(st, Err::kSyntaxError, 0);
@@ -563,7 +584,7 @@ bool CompilePauseUsStatement(CompilerState& st) {
     }
     Decimal v = ParseDecimal(WordText(st, 2), WordText(st, 4));
     if (!v.valid) ReportError(st, Err::kSyntaxError, 0);
-    LongDelay(st, sink, v.value);
+    LongDelay(st, sink, WordPrefix(st, 2) == "-" ? -v.value : v.value);
   } else if (op3 == ",") {
     LoadCountByte(st, sink, 2, 1, true);
     LoadCountByte(st, sink, 4, 2, true);
@@ -572,11 +593,10 @@ bool CompilePauseUsStatement(CompilerState& st) {
     } else {
       WordCountLoop(st, sink, unit);
     }
-  } else if (const2 && const4) {
-    LongDelay(st, sink, static_cast<double>(static_cast<std::int64_t>(WordOperand(st, 2).OperandValue()) *
-                                            WordOperand(st, 4).OperandValue()));
-  } else if (const2 || const4) {
-    ConstantProduct(st, sink, const2 ? 2 : 4);
+  } else if (known2 && known4) {
+    LongDelay(st, sink, static_cast<double>(CountValue(st, 2) * CountValue(st, 4)));
+  } else if (known2 || known4) {
+    ConstantProduct(st, sink, known2 ? 2 : 4);
   } else if (unit == 1) {
     LoadCountByte(st, sink, 2, 1, true);
     LoadCountByte(st, sink, 4, 2, false);

@@ -17,6 +17,7 @@
 #include "core/pin_direction.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "statements/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 #include "statements/unit_delay.hpp"
 
@@ -442,7 +443,7 @@ bool CompileCountStatement(CompilerState& st) {
       if (duration < 0) duration += 65536;
       if (duration != 0) {
         lc.Line("  MOV __PARAM4,#" + t + " & 255");
-        lc.Line("  MOV __PARAM5,#" + t + " >> 8");
+        lc.Line("  MOV __PARAM5,#" + t + " >> 8" + (HighByteNeedsMask(true, lc.Op(4)->OperandValue()) ? " & 255" : ""));
       }
       break;
     default:

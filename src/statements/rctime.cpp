@@ -131,7 +131,18 @@ bool CompileAnalogInStatement(CompilerState& st) {
   if (lc.Count() == 6) {
     lc.Line("  MOV __PARAM3,#(1+1)");
   } else if (lc.Kind(8) == kConstant) {
-    lc.Line("  MOV __PARAM3,#(" + lc.Text(8) + "+1)");
+    // The rounds count down in a byte: 255 samples are 256 rounds, which the byte holds as 0.
+    // A count no byte holds is refused; one only the assembler knows is taken as a byte.
+    const Operand& samples = *lc.Op(8);
+    const std::int64_t v = samples.OperandValue();
+    const bool known = IsValueKnown(samples);
+    if (known && (v < -256 || v > 255)) {
+      lc.Error(Err::kInvalidParameter, 8);
+    } else if (!known || v == 255) {
+      lc.Line("  MOV __PARAM3,#((" + lc.Text(8) + "+1) & 255)");
+    } else {
+      lc.Line("  MOV __PARAM3,#(" + lc.Text(8) + "+1)");
+    }
   } else {
     lc.Error(Err::kConstantExpected, 8);
   }

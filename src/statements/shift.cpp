@@ -16,6 +16,7 @@
 #include "core/pin_direction.hpp"
 #include "core/symbols.hpp"
 #include "core/words.hpp"
+#include "statements/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {
@@ -168,8 +169,11 @@ bool CompileShiftoutStatement(CompilerState& st) {
       }
       break;
     case kConstant: {
-      // A constant only the assembler knows may lie beyond 16 bits: its high byte is masked too.
-      const std::string high = "(" + text + " >> 8)" + (IsValueKnown(value) ? "" : " & 255");
+      // A constant beyond 16 bits, or one only the assembler knows, has its high byte masked too.
+      std::int64_t v = value.OperandValue();
+      if (WordPrefix(st, 8) == "-") v = -v;
+      if (WordPrefix(st, 8) == "~") v = ~v;
+      const std::string high = HighByteText(text, IsValueKnown(value), v);
       const std::string low = "(" + text + " & 255)";
       sink.Line("  MOV __PARAM1,#" + (msbFirst ? high : low));
       sink.Line("  MOV __PARAM2,#" + (msbFirst ? low : high));

@@ -11,6 +11,7 @@
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
+#include "statements/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {
@@ -51,6 +52,9 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
   const std::string t = c.Written(i);
   const std::string prefix = c.Prefix(i);
   const std::int32_t v = c.Address(i);
+  // A known value beyond 16 bits is taken, as its Address is, modulo 65536: the one word that
+  // holds it holds its low bits, which the assembler would not fit in 12 bits.
+  const bool beyond = kind == kConstant && IsValueKnown(*c.Op(i)) && c.Op(i)->OperandValue() != v;
   if (table == Table::kCdata) {
     if (kind != kConstant && kind != kOtherWord) {
       c.Error(Err::kConstantExpected, i);
@@ -60,7 +64,7 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
       c.Error(Err::kInvalidParameter, i);
       return false;
     }
-    out = prefix.empty() ? t : Signed(t, prefix, 12);
+    out = (prefix.empty() ? t : Signed(t, prefix, 12)) + (beyond ? " & $FFF" : "");
     return true;
   }
   if (kind == kFloatConstant) {
@@ -68,6 +72,8 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     return true;
   }
   if (kind == kOtherWord) {
+    // Such a name is a label (or a name of the assembler lines): a program address, whose high
+    // byte never exceeds 15. One beyond 16 bits is refused by the assembler, not stored wrong.
     out = "(" + t + " & 255),(" + t + " >> 8)";
     return true;
   }
@@ -80,21 +86,27 @@ bool ItemText(LineCode& c, Table table, int i, std::string& out) {
     // One byte when the value fits one; a negative constant below -255 keeps its high byte.
     const bool small = v < 256 && v > -256 && c.Elements(i) < 2;
     if (small) {
-      out = prefix.empty() ? t : Signed(t, prefix, 8);
+      out = (prefix.empty() ? t : Signed(t, prefix, 8)) + (beyond ? " & 255" : "");
       return true;
     }
   } else if (v >= 0 && v < 256 && prefix.empty()) {
     // WDATA: two bytes always; a negative value (a CON below 0, or "-") gets its high byte
     // from the assembler, not a 0.
-    out = t + ",0";
+    out = t + (beyond ? " & 255" : "") + ",0";
     return true;
   }
+  // A value beyond 16 bits, or one only the assembler knows, has its high byte masked: the word
+  // then holds the byte that READ and CREAD give alike.
+  std::int64_t value = c.Op(i)->OperandValue();
+  if (prefix == "-") value = -value;
+  if (prefix == "~") value ^= 0xFFFF;
+  const std::string mask = HighByteNeedsMask(IsValueKnown(*c.Op(i)), value) ? " & 255" : "";
   if (prefix.empty()) {
-    out = t + " & 255" + sep + t + " >> 8";
+    out = t + " & 255" + sep + t + " >> 8" + mask;
   } else {
     const std::string s = Signed(t, prefix, 16);
     const std::string p = prefix == "-" ? "(" + s + ")" : s;
-    out = p + " & 255" + sep + p + " >> 8";
+    out = p + " & 255" + sep + p + " >> 8" + mask;
   }
   return true;
 }
@@ -110,6 +122,12 @@ bool CompileTable(CompilerState& st, Table table) {
   std::string line;
   for (int k = 1; k <= c.Count() / 2; ++k) {
     const int i = 2 * k;
+    if (k > 1 && c.Written(i - 1) == ".") {
+      // 1.5 is three words, and a "." between them would make the assembler read a bit
+      // address: a fraction is written #1.5, and values stand between commas.
+      c.Error(Err::kCommaExpected, i - 1);
+      continue;
+    }
     std::string piece;
     if (!ItemText(c, table, i, piece)) continue;
     line += (k == 1 ? std::string("  DW ") : c.Written(i - 1)) + piece;
@@ -490,7 +508,10 @@ int LabelAddress(LineCode& c) {
       c.Line("  ADD __PARAM1,#" + o + " & 255");
       c.Line("  ADDB __PARAM2,C");
       // A negative offset has a high byte too: tbl + -1 is tbl - 1, not tbl + 255.
-      if (c.Address(4) > 255 || c.Address(4) < 0) c.Line("  ADD __PARAM2,#" + o + " >> 8");
+      if (c.Address(4) > 255 || c.Address(4) < 0) {
+        const bool mask = HighByteNeedsMask(IsValueKnown(*c.Op(4)), c.Op(4)->OperandValue());
+        c.Line("  ADD __PARAM2,#" + o + " >> 8" + (mask ? " & 255" : ""));
+      }
       break;
     default:
       c.Error(Err::kByteParameterExpected, 4);

@@ -14,6 +14,7 @@
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
+#include "statements/constant_bytes.hpp"
 
 namespace vortel {
 
@@ -75,7 +76,8 @@ void LoadPwmValue(CompilerState& st, CodeSink& sink, int i, int reg) {
       break;
     case kConstant:
       sink.Line("  MOV " + r + ",#" + op.OperandText() + " & 255");
-      sink.Line("  MOV " + r2 + ",#" + op.OperandText() + " >> 8");
+      sink.Line("  MOV " + r2 + ",#" + op.OperandText() + " >> 8" +
+                (HighByteNeedsMask(IsValueKnown(op), op.OperandValue()) ? " & 255" : ""));
       break;
     default: sink.Report(Err::kInvalidParameter, i); break;
   }
@@ -176,7 +178,10 @@ bool CompileCompareRegister(CompilerState& st, TimerCode& code, CodeSink& sink, 
         code.Line("  MOV W,__PARAM1");
       }
       break;
-    default: code.Line("  MOV W,#" + t + " >> 8"); break;
+    default:
+      // A constant beyond 16 bits, or one only the assembler knows, has its high byte masked.
+      code.Line("  MOV W,#" + t + " >> 8" + (HighByteNeedsMask(IsValueKnown(op), op.OperandValue()) ? " & 255" : ""));
+      break;
   }
   code.AccessOnly();
   return true;

@@ -79,6 +79,8 @@ TEST_P(SxShift, ShiftoutSendsEveryCountInBothOrders) {
   // A constant only the assembler knows, beyond 16 bits (131077): its low 16 bits are sent.
   sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, kbig \\ 16\n", Bits(0x0005, 16, true)});
   sends.push_back({"  SHIFTOUT RA.0, RA.1, LSBFIRST, kbig \\ 16\n", Bits(0x0005, 16, false)});
+  sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, 131077 \\ 16\n", Bits(0x0005, 16, true)});
+  sends.push_back({"  SHIFTOUT RA.0, RA.1, MSBFIRST, -131077 \\ 16\n", Bits(0xFFFB, 16, true)});
   std::string code;
   std::vector<bool> expected;
   for (const Send& e : sends) {

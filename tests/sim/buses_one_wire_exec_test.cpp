@@ -194,6 +194,19 @@ TEST_P(SxOneWire, WriteAndReadBitOfEveryKind) {
   }
 }
 
+// A constant only the assembler computes writes a 0 for the value 0 and a 1 for any other.
+TEST_P(SxOneWire, WriteBitOfAConstantOnlyTheAssemblerKnows) {
+  const Setting s = GetParam();
+  const std::string consts = "K0 CON 1-1\nK1 CON 2*1\nK3 CON 65535*2+7\nKF CON 255+1\n";
+  Bench b = Bench::from_basic(OwProgram(
+      s, "  OWWRBIT RA.2, K0\n  OWWRBIT RA.2, K1\n  OWWRBIT RA.2, K0\n  OWWRBIT RA.2, K3\n  OWWRBIT RA.2, KF\n", consts));
+  auto slave = std::make_shared<OneWireSlave>(Pin::parse("RA.2"), PerUs(s), true);
+  b.attach(slave, {"RA.2"});
+  b.run_until("Done");
+  EXPECT_EQ(slave->written, (std::vector<bool>{false, true, false, true, true}));
+  EXPECT_EQ(slave->contention, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, SxOneWire,
                          ::testing::Combine(::testing::ValuesIn(kChips), ::testing::Values(4000000, 50000000)),
                          SettingName);

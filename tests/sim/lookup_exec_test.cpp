@@ -55,6 +55,35 @@ const std::vector<Case>& Cases() {
          const int expect[] = {0, 300, 0xFFFB, 0xFFFF, 7, 200, 65535, r.Label("Start")};
          EXPECT_EQ(r.b().word("wv"), in < 8 ? expect[in] : kKeptWord);
        }},
+      // Constants beyond 16 bits, as the assembler computes them (kc5 is 131077, kbig the same
+      // known to the compiler): a word target takes their low 16 bits, a byte target their low byte.
+      {"LOOKUP of constants beyond 16 bits into a word", "kc0 CON 65535\nkc5 CON kc0*2+7\nkbig CON 131077\n",
+       "  LOOKUP i, kc5, -kc5, ~kc5, kbig, -kbig, wv\n", {0, 1, 2, 3, 4, 5},
+       [](PlacedRun& r, int in) {
+         r.b().set_byte("i", static_cast<std::uint8_t>(in));
+         r.b().set_word("wv", kKeptWord);
+       },
+       [](PlacedRun& r, int in) {
+         const int expect[] = {5, 0xFFFB, 0xFFFA, 5, 0xFFFB};
+         EXPECT_EQ(r.b().word("wv"), in < 5 ? expect[in] : kKeptWord);
+       }},
+      {"LOOKUP of constants only the assembler knows into a byte", "kc0 CON 65535\nkc5 CON kc0*2+7\nkc1 CON 2+3\n",
+       "  LOOKUP i, kc5, -kc5, ~kc5, kc1, b\n", {0, 1, 2, 3, 4},
+       [](PlacedRun& r, int in) {
+         r.b().set_byte("i", static_cast<std::uint8_t>(in));
+         r.b().set_byte("b", kKept);
+       },
+       [](PlacedRun& r, int in) {
+         const int expect[] = {5, 0xFB, 0xFA, 5};
+         EXPECT_EQ(r.b().byte("b"), in < 4 ? expect[in] : kKept);
+       }},
+      {"LOOKDOWN of constants only the assembler knows", "kc0 CON 65535\nkc5 CON kc0*2+7\nkc1 CON 2+1\n",
+       "  LOOKDOWN b, kc1, kc5, -kc5, r\n", {3, 5, 0xFB, 0, 255},
+       [](PlacedRun& r, int in) {
+         r.b().set_byte("b", static_cast<std::uint8_t>(in));
+         r.b().set_byte("r", kKept);
+       },
+       [](PlacedRun& r, int in) { EXPECT_EQ(r.b().byte("r"), in == 3 ? 0 : in == 5 ? 1 : in == 0xFB ? 2 : kKept); }},
       {"LOOKUP with a word index", "", "  LOOKUP vv, 1, 2, b\n", {0, 1, 2, 255, 256, 257, 32768, 65535},
        [](PlacedRun& r, int in) {
          r.b().set_word("vv", static_cast<std::uint16_t>(in));

@@ -131,6 +131,11 @@ const std::vector<DelayCase>& PauseCases() {
       {"PAUSE a * bb", Bytes(3, 7), 21000},
       {"PAUSE a * bb", Bytes(0, 7), 0},
       {"PAUSE 2 . 5", Nothing, 2500},
+      // A "-" makes a count negative, which waits nothing, as a negative CON does; a byte of the
+      // two-byte form takes the byte of the negative value.
+      {"PAUSE -5", Nothing, 0},
+      {"PAUSE -1 , 1", Nothing, 511000},
+      {"PAUSE -2 . 5", Nothing, 0},
   };
   return cases;
 }
@@ -153,11 +158,13 @@ TEST_P(SxPause, ExpressionConstants) {
   struct Expr {
     const char* definition;
     double us;
+    const char* statement = "PAUSE K";
   };
   for (const Chip& chip : kChips) {
+    // A byte of the two-byte form is the low byte of the value (300+1 gives 45).
     for (const Expr& e : {Expr{"K CON 128*2\n", 256000}, Expr{"K CON 0*1\n", 0}, Expr{"K CON 2*129-1\n", 257000},
-                          Expr{"K CON 3*85\n", 255000}}) {
-      DelayCase c{"PAUSE K", Nothing, e.us};
+                          Expr{"K CON 3*85\n", 255000}, Expr{"K CON 300+1\n", 45000, "PAUSE K , 0"}}) {
+      DelayCase c{e.statement, Nothing, e.us};
       SCOPED_TRACE(Trace(chip, freq, c) + " with " + e.definition);
       ExpectPause(Measure(chip, freq, e.definition, c), c.us, freq);
     }
@@ -193,6 +200,9 @@ const std::vector<DelayCase>& PauseUsCases() {
       {"PAUSEUS 600 * x", Byte("x", 3), 1800},
       {"PAUSEUS 250 * 4", Nothing, 1000},
       {"PAUSEUS 2 . 5", Nothing, 2.5},
+      {"PAUSEUS -5", Nothing, 0, false},
+      {"PAUSEUS -250 * 4", Nothing, 0, false},
+      {"PAUSEUS -20 . 5", Nothing, 0, false},
   };
   return cases;
 }
@@ -213,13 +223,27 @@ TEST_P(SxPauseUs, WaitsTheMicrosecondsAsked) {
 
 TEST_P(SxPauseUs, ExpressionConstants) {
   const std::int64_t freq = GetParam();
+  struct Expr {
+    const char* definition;
+    double us;
+    const char* statement = "PAUSEUS K";
+  };
+  // A count beyond 16 bits (65535*2+1002 is 132072) runs its low 16 bits, as the loop holds them;
+  // a factor of a product is a byte, with a known constant or a variable beside it.
+  const Expr exprs[] = {{"K CON 2*512\n", 1024},
+                        {"K CON 2*128\n", 256},
+                        {"K CON 0*1\n", 0},
+                        {"K CON 3*100+1\n", 301},
+                        {"K CON 65535*2+1002\n", 1000},
+                        {"K CON 2*50\n", 1000, "PAUSEUS K * 10"},
+                        {"K CON 2*50\n", 1000, "PAUSEUS 10 * K"},
+                        {"K CON 2*50\nK2 CON 5+5\n", 1000, "PAUSEUS K * K2"}};
   for (const Chip& chip : kChips) {
-    for (const char* definition : {"K CON 2*512\n", "K CON 2*128\n", "K CON 0*1\n", "K CON 3*100+1\n"}) {
-      if (freq < 4000000 && definition[6] == '0') continue;  // 0 at 1 MHz: see above
-      double us = definition[6] == '2' ? (definition[8] == '5' ? 1024 : 256) : (definition[6] == '0' ? 0 : 301);
-      DelayCase c{"PAUSEUS K", Nothing, us};
-      SCOPED_TRACE(Trace(chip, freq, c) + " with " + definition);
-      ExpectPauseUs(Measure(chip, freq, definition, c), c.us, freq);
+    for (const Expr& e : exprs) {
+      if (freq < 4000000 && e.us == 0) continue;  // 0 at 1 MHz: see above
+      DelayCase c{e.statement, Nothing, e.us};
+      SCOPED_TRACE(Trace(chip, freq, c) + " with " + e.definition);
+      ExpectPauseUs(Measure(chip, freq, e.definition, c), c.us, freq);
     }
   }
 }

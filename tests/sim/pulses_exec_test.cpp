@@ -262,6 +262,7 @@ TEST_P(SxPulses, CountCountsPeriodsForTheTime) {
       {"COUNT RB.2, wd, cnt", 256, false},
       {"COUNT RB.2, wd, cnt", 0, false},
       {"COUNT RB.2, x, tbl", 10, true},
+      {"COUNT RB.2, 65556, cnt", 20, true},  // beyond 16 bits: its low 16 bits
   };
   for (const Chip& chip : kChips) {
     for (const CountCase& c : cases) {
@@ -413,6 +414,40 @@ TEST(SxAnalogIn, BalancesTheInputAgainstTheOutput) {
         b.run_until("After");
         EXPECT_NEAR(ArrayByte(b, "arr", 2), 255 * level, 6);
       }
+    }
+  }
+}
+
+// Samples count the rounds of 255 passes, one more than their number: 255 samples are 256 rounds,
+// which the round counter holds as 0. A pass takes 11 cycles, whichever way the input reads.
+// A count no byte holds is refused (error 8, in the errors fixture).
+TEST(SxAnalogIn, RunsOneRoundMoreThanTheSamples) {
+  struct Rounds {
+    const char* consts;
+    const char* statement;
+    int rounds;
+  };
+  const Rounds cases[] = {
+      {"", "ANALOGIN RB.0, RB.1, x, 0", 1},
+      {"", "ANALOGIN RB.0, RB.1, x, 254", 255},
+      {"", "ANALOGIN RB.0, RB.1, x, 255", 256},
+      {"K CON 254+1\n", "ANALOGIN RB.0, RB.1, x, K", 256},
+      {"K CON 2*2\n", "ANALOGIN RB.0, RB.1, x, K", 5},
+      {"K CON -1\n", "ANALOGIN RB.0, RB.1, x, K", 256},
+  };
+  for (const Chip& chip : kChips) {
+    for (const Rounds& c : cases) {
+      SCOPED_TRACE(std::string(chip.name) + ": " + c.consts + c.statement);
+      std::string program = Program(chip, 50000000, c.statement);
+      program.insert(program.find("PROGRAM"), c.consts);
+      Bench b = Bench::from_basic(program);
+      b.run_until("Before");
+      b.set_input("RB.0", true);
+      const std::uint64_t start = b.cycles();
+      b.run_until("After", 1000000);
+      // Each round adds its reload and DJNZ; the direction prologues come once.
+      EXPECT_NEAR(static_cast<double>(b.cycles() - start), c.rounds * 255 * 11.0, c.rounds * 255 * 0.1 + 60);
+      EXPECT_EQ(b.byte("x"), 255) << "the last round's passes that read high";
     }
   }
 }

@@ -80,6 +80,33 @@ const std::vector<Case>& Cases() {
          EXPECT_EQ(r.b().byte("d"), 0xD4);  // a constant below -255 keeps its high byte
          EXPECT_EQ(r.b().byte("i"), 0xFE);
        }},
+      // Constants beyond 16 bits (KB is 16777988, KX 131077): each byte of their low 16 bits in
+      // its word, which CREAD reads as that byte too.
+      {"constants beyond 16 bits", "kc0 CON 65535\nKB CON 1 << 24 + 772\nKX CON kc0*2+7\n",
+       "  READ tbl, wv, vv, ptr, a, b\n  CREAD tbl + 5, pa\n",
+       "tbl:\n  DATA KB, -KB\n  WDATA KX, ~KX\n", None,
+       [](PlacedRun& r) {
+         EXPECT_EQ(Word(r, "wv"), 0x0304);
+         EXPECT_EQ(Word(r, "vv"), 0xFCFC);
+         EXPECT_EQ(Word(r, "ptr"), 0x0005);
+         EXPECT_EQ(r.b().byte("a"), 0xFA);
+         EXPECT_EQ(r.b().byte("b"), 0xFF);
+         EXPECT_EQ(r.At("pa", 0) | (r.At("pa", 1) << 8), 0) << "the high byte of KX alone";
+       }},
+      {"known constants beyond 16 bits in one word each", "", "  READ tbl, a, b, wv\n  CREAD tbl2, vv\n",
+       "tbl:\n  DATA 131077, -131077\n  WDATA 65537\ntbl2:\n  CDATA 65537\n", None,
+       [](PlacedRun& r) {
+         EXPECT_EQ(r.b().byte("a"), 5);
+         EXPECT_EQ(r.b().byte("b"), 0xFB);
+         EXPECT_EQ(Word(r, "wv"), 1);
+         EXPECT_EQ(Word(r, "vv"), 1);
+       }},
+      {"constant offsets only the assembler knows", "kc0 CON 65535\nKO CON kc0*2+3\nKM CON 0-1\n",
+       "  READ tbl + KO, a\n  READ tbl + KM, b\n", "before:\n  DATA 9\ntbl:\n  DATA 1, 2\n", None,
+       [](PlacedRun& r) {
+         EXPECT_EQ(r.b().byte("a"), 2);
+         EXPECT_EQ(r.b().byte("b"), 9);
+       }},
       {"fractional constants, most significant byte first", "F CON #1.5\n", "  READ tbl, wv, vv, ptr, a, b, e\n",
        "tbl:\n  DATA F, -F\n  WDATA ~F\n", None,
        [](PlacedRun& r) {

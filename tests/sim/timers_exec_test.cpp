@@ -43,6 +43,8 @@ TEST(SxTimers, CompareRegistersTakeTheirValue) {
   const Case cases[] = {
       {"  TIMER1 R1, 500", 1, true, 500},  {"  TIMER2 R2, d", 2, false, 200},    {"  TIMER1 R2, wd", 1, false, 54321},
       {"  TIMER2 R1, pair", 2, true, 0x1234}, {"  TIMER1 R1, 0", 1, true, 0},    {"  TIMER2 R2, 65535", 2, false, 65535},
+      // Beyond 16 bits, known to the compiler or to the assembler only: the low 16 bits.
+      {"  TIMER1 R1, 131077", 1, true, 5}, {"K CON 65535*2+7\n  TIMER2 R2, K", 2, false, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
@@ -64,6 +66,8 @@ TEST(SxTimers, PwmSplitsThePeriodIntoDutyAndRest) {
       {"  TIMER1 PWM, wd, 60000", 1, 54321, 5679},
       {"  TIMER2 PWM, pair, d", 2, 0x1234, static_cast<std::uint16_t>(200 - 0x1234)},
       {"  TIMER1 PWM, 256, 256", 1, 256, 0},
+      {"  TIMER2 PWM, 65836, 66536", 2, 300, 700},
+      {"K CON 65535*2+302\n  TIMER1 PWM, K, 1000", 1, 300, 700},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
