@@ -16,6 +16,7 @@
 #include "core/operands.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
+#include "statements/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {
@@ -406,21 +407,23 @@ struct Value {
   std::int32_t v;
   std::string text;
   bool wide;  // two bytes
+  std::int64_t full;  // what the assembler computes for the text, beyond 16 bits too
 };
 
 Value ConstantValue(const LineCode& c, int k) {
   const std::string t = c.Written(k);
   const std::string prefix = c.Prefix(k);
   const std::int32_t v = c.Address(k);
+  const std::int64_t full = c.Op(k)->OperandValue();
   if (prefix == "-") {
     const std::int32_t nv = -v;
-    return {nv, "-" + t, nv > 255 || nv <= -256};
+    return {nv, "-" + t, nv > 255 || nv <= -256, -full};
   }
   if (prefix == "~") {
-    if (v >= 0 && v <= 255) return {(~v) & 0xFF, "(" + t + " ^ 255)", false};
-    return {(~v) & 0xFFFF, "(" + t + " ^ $FFFF)", true};
+    if (v >= 0 && v <= 255) return {(~v) & 0xFF, "(" + t + " ^ 255)", false, (~full) & 0xFF};
+    return {(~v) & 0xFFFF, "(" + t + " ^ $FFFF)", true, full ^ 0xFFFF};
   }
-  return {v, t, v > 255 || v <= -256};
+  return {v, t, v > 255 || v <= -256, full};
 }
 
 void PutConstant(LineCode& c, int k, WorkRegister& w) {
@@ -447,8 +450,8 @@ void PutConstant(LineCode& c, int k, WorkRegister& w) {
   if (x.wide) {
     c.Line("  MOV IND,#(" + x.text + " & $FF)");
     NextByteOf(c);
-    // A constant only the assembler knows may lie beyond 16 bits: its high byte is masked too.
-    c.Line("  MOV IND,#(" + x.text + " >> 8)" + (IsValueKnown(*c.Op(k)) ? "" : " & 255"));
+    // A constant beyond 16 bits, or one only the assembler knows, has its high byte masked.
+    c.Line("  MOV IND,#" + HighByteText(x.text, IsValueKnown(*c.Op(k)), x.full));
     w.Forget();
     return;
   }

@@ -77,6 +77,9 @@ const std::vector<Case>& Cases() {
       {"constants only the assembler knows, beyond 16 bits", false, "kw WCON 65535\nkbig CON kw * 3\n",
        "  PUT buf, kbig, -kbig, ~kbig\n", [](PlacedRun&) {},
        [](PlacedRun& r) { ExpectBuf(r, {0xFD, 0xFF, 0x03, 0x00, 0x02, 0x00}); }},
+      {"known constants beyond 16 bits write their low 16 bits", false, "K70 CON 70000\n",
+       "  PUT buf, 70000, K70, -70000, ~70000\n", [](PlacedRun&) {},
+       [](PlacedRun& r) { ExpectBuf(r, {0x70, 0x11, 0x70, 0x11, 0x90, 0xEE, 0x8F, 0xEE}); }},
       {"PUT variables and elements", false, "",
        "  PUT buf, a, wv, buf(7), pa(i), vv\n  GET buf, e, ptr, d, r, i\n",
        [](PlacedRun& r) {
