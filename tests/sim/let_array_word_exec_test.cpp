@@ -135,7 +135,8 @@ const char* const kStatements[] = {
     "@ = @ ^ W", "@ = W ^ @", "@ = @ &~ W", "@ = W &~ @", "@ = @ << W", "@ = @ >> W", "@ = W << @", "@ = W >> @",
     "@ = @ MIN W", "@ = W MIN @", "@ = @ MAX W", "@ = W MAX @", "@ = @ * W", "@ = W * @", "@ = @ */ W", "@ = W ** @",
     "@ = @ / W", "@ = W / @", "@ = @ // W", "@ = W // @", "@ = W + W", "@ = W - W", "@ = W << W", "@ = W MAX W",
-    "@ = W + cnt", "@ = W << cnt", "@ = cnt << W", "@ = cnt >> W", "@ = va << W",
+    "@ = W + cnt", "@ = W << cnt", "@ = cnt << W", "@ = cnt >> W", "@ = va << W", "@ = ABS W", "@ = SGN W", "@ = -W",
+    "@ = ~W", "@ = W MIN cnt", "@ = W * cnt", "@ = W / cnt", "@ = W // 7", "@ = W &~ cnt", "@ = W - 300", "@ = W ^ flag",
 };
 
 class ArrayWordExec : public ::testing::TestWithParam<Variant> {};
