@@ -179,7 +179,6 @@ struct CompilerState {
   std::int32_t ErrorLine = -1;
   std::string SourceLine;
   std::string LineBuf;
-  std::string EmitBuffer;  // EmitLine builds each output line here, reusing its capacity
   std::string CurrentSourceFile;
   bool AsmBlock = false;
   // --- LOAD and INCLUDE ---
