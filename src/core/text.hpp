@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,14 +53,27 @@ struct NoCaseHash {
     std::uint64_t h = static_cast<std::uint64_t>(s.size()) * 0x9e3779b97f4a7c15ull;
     std::size_t i = 0;
     for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t w = 0;
-      for (std::size_t k = 0; k < 8; ++k) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
       h = (h ^ (w | kCaseBits)) * kMix;
       h ^= h >> 29;
     }
-    if (i < s.size()) {
-      std::uint64_t w = 0;
-      for (std::size_t k = 0; i + k < s.size(); ++k) w |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[i + k])) << (8 * k);
+    const std::size_t n = s.size() - i;
+    if (n > 0) {
+      // The last one to seven characters, read as two overlapping halves (or first, middle and
+      // last for fewer than four): every character counts.
+      const char* p = s.data() + i;
+      std::uint64_t w;
+      if (n >= 4) {
+        std::uint32_t lo;
+        std::uint32_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        w = lo | (static_cast<std::uint64_t>(hi) << 32);
+      } else {
+        w = static_cast<unsigned char>(p[0]) | (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8) |
+            (static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+      }
       h = (h ^ (w | kCaseBits)) * kMix;
       h ^= h >> 29;
     }
