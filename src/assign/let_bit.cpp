@@ -111,21 +111,44 @@ struct BitX {
   std::string x;  // the bit as written
   std::string byte;
   std::string mask;
+  // x is the Z flag: an XOR into STATUS would set Z from its own result, and MOVB Z,/Z reads
+  // Z after its first word has written it, so Z is complemented through W instead.
+  bool isZ = false;
 };
+
+constexpr std::int32_t kZBit = 2;
 
 BitX ReadX(const CompilerState& st) {
   const Operand& xo = LetWord(st, 2);
-  return BitX{xo.OperandText(), bit_group::BitByteText(xo), bit_group::BitMask(xo.BitNumber())};
+  return BitX{xo.OperandText(), bit_group::BitByteText(xo), bit_group::BitMask(xo.BitNumber()),
+              bit_group::IsStatusBit(xo) && xo.BitNumber() == kZBit};
 }
 
-// x := ~x: its byte exclusive-ored with its mask.
-void Toggle(CodeSink& sink, const BitX& x) { sink.Line("  XOR " + x.byte + ",#" + x.mask); }
+// x := ~x: its byte exclusive-ored with its mask. Z is set from Z's own bit of STATUS
+// masked by AND, which is 0 exactly when Z was clear.
+void Toggle(CodeSink& sink, const BitX& x) {
+  if (x.isZ) {
+    sink.Line("  MOV W,#" + x.mask);
+    sink.Line("  AND W," + x.byte);
+    return;
+  }
+  sink.Line("  XOR " + x.byte + ",#" + x.mask);
+}
+
+// x := 1 when Z is clear (the value just tested was not 0).
+void MoveNotZ(CodeSink& sink, const BitX& x) {
+  if (x.isZ) {
+    Toggle(sink, x);
+  } else {
+    sink.Line("  MOVB " + x.x + ",/Z");
+  }
+}
 
 bool CompileBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   int words = 0;
   if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   sink.Line("  TEST __PARAM1");
-  sink.Line("  MOVB " + LetWord(st, 2).OperandText() + ",/Z");
+  MoveNotZ(sink, ReadX(st));
   return true;
 }
 
@@ -146,7 +169,11 @@ bool CompileBitCopy(CompilerState& st, CodeSink& sink) {
       } else if (IsAssemblerExpression(a)) {
         // Only the assembler knows whether the value is 0: the test is made at run time.
         bit_group::ConstantTestIntoZ(sink, t);
-        sink.Line("  MOVB " + x.x + (prefix == "~" ? ",Z" : ",/Z"));
+        if (prefix != "~") {
+          MoveNotZ(sink, x);
+        } else if (!x.isZ) {
+          sink.Line("  MOVB " + x.x + ",Z");
+        }
       } else {
         const bool set = (a.OperandAddress() != 0) != (prefix == "~");
         sink.Line((set ? "  SETB " : "  CLRB ") + x.x);
@@ -172,7 +199,7 @@ bool CompileBitCopy(CompilerState& st, CodeSink& sink) {
       } else {
         sink.Line((prefix == "~" ? "  MOV W,/" : "  TEST ") + t);
       }
-      sink.Line("  MOVB " + x.x + ",/Z");
+      MoveNotZ(sink, x);
       break;
     case kWordVar:
       sink.Line("  MOV W," + t + "_LSB");
@@ -183,12 +210,12 @@ bool CompileBitCopy(CompilerState& st, CodeSink& sink) {
       } else {
         sink.Line("  OR W," + t + "_MSB");
       }
-      sink.Line("  MOVB " + x.x + ",/Z");
+      MoveNotZ(sink, x);
       break;
     case kArray:
       LoadElementByte(st, sink, 4, 1, false, true);
       sink.Line("  TEST __PARAM1");
-      sink.Line("  MOVB " + x.x + ",/Z");
+      MoveNotZ(sink, x);
       break;
     case kArrayBit:
       LoadElementByte(st, sink, 4, 1, false, true);
@@ -253,6 +280,16 @@ bool CompileBitOperator(CompilerState& st, CodeSink& sink, LetOperator op) {
       break;
     default:
       if (!a.isX) sink.Line("  MOVB " + x.x + (a.inverted ? ",/" : ",") + a.test);
+      if (x.isZ) {
+        // Z := Z XOR b: W gets Z's bit of STATUS, complemented when b is clear; the AND
+        // that keeps only that bit sets Z exactly when it is 0.
+        sink.Line("  MOV W,#" + x.mask);
+        sink.Line(bit_group::SkipIfSet(b));
+        sink.Line("  MOV W,#0");
+        sink.Line("  XOR W," + x.byte);
+        sink.Line("  AND W,#" + x.mask);
+        break;
+      }
       // The toggle names x's byte: the chip's XOR takes a register, not a bit.
       sink.Line("  MOV W,#0");
       sink.Line(bit_group::SkipIfSet(b));

@@ -244,6 +244,12 @@ bool Tail(CompilerState& st, CodeSink& sink) {
 }
 
 bool CompileArrayElementFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+  // W is lost to the argument loads and the routine, and no register survives the call to keep
+  // it: an element indexed by W cannot receive a result.
+  if (IsWordIndexedByW(st, 2)) {
+    ReportError(st, Err::kInvalidRegisterOperation, 2);
+    return false;
+  }
   int words = 0;
   if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   const Operand& x = LetWord(st, 2);

@@ -52,6 +52,12 @@ bool StoreTruthOfParam1(CompilerState& st, CodeSink& sink, bool restoreBefore, b
 }
 
 bool CompileIndirectBitFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
+  // W is lost to the argument loads and the routine, and no register survives the call to keep
+  // it: a bit of an element indexed by W cannot receive a result.
+  if (IndexedByW(st)) {
+    ReportError(st, Err::kInvalidRegisterOperation, 2);
+    return false;
+  }
   int words = 0;
   if (!EmitCallSteps(st, sink, subIndex, words)) return false;
   // The routine may leave another bank selected.

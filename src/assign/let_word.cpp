@@ -274,10 +274,12 @@ std::string HalfLiteral(const std::string& text, const Operand& c, std::int64_t 
   return (IsAssemblerExpression(c) || value < -256 || value > 255) ? text + " & 255" : text;
 }
 
-bool CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string& s) {
+// kept: when not empty, the register that already holds the half's byte source (a byte variable
+// or W), which is read in its place.
+bool CompileHalf(CompilerState& st, CodeSink& sink, int word, const std::string& s, const std::string& kept = "") {
   const std::string xs = Dest(st) + s;
   const Operand& v = WordOperand(st, word);
-  const std::string& t = v.OperandText();
+  const std::string& t = kept.empty() ? v.OperandText() : kept;
   const std::string& prefix = WordPrefix(st, word);
   const std::uint8_t kind = OperandKind(v);
   if ((kind == kByteVar || kind == kArray) && !KnownPrefix(prefix)) {
@@ -454,6 +456,19 @@ constexpr LetGroup kWordGroup{
 
 }  // namespace
 
+namespace word_group {
+
+bool DestInWorkRegisters(const CompilerState& st, int count) {
+  const Operand* first = FindSymbol(st, "__PARAM1");
+  if (first == nullptr) return false;
+  const std::int32_t p = first->OperandAddress();
+  const Operand& x = WordOperand(st, 2);
+  const std::int32_t at = x.OperandAddress();
+  return x.OperandIsLocal() == 0 && at + 1 >= p && at < p + count;
+}
+
+}  // namespace word_group
+
 bool CompileLetWord(CompilerState& st) {
   ReduceWideWordConstants(st);
   return CompileLetGroup(st, kWordGroup);
@@ -465,6 +480,15 @@ bool CompileWordFuncCall(CompilerState& st, CodeSink& sink, int subIndex) {
   const std::string& x = Dest(st);
   const bool intoParams = EqualsUpper(x, "__WPARAM12");
   const int result = SubAt(st, subIndex).ResultBytes;
+  // x_LSB at __PARAM2 (__WPARAM23): the high byte is taken from __PARAM2 before the low byte
+  // overwrites it.
+  const Operand* second = FindSymbol(st, "__PARAM2");
+  if (result != 1 && second != nullptr && WordOperand(st, 2).OperandIsLocal() == 0 &&
+      WordOperand(st, 2).OperandAddress() == second->OperandAddress()) {
+    sink.Line("  MOV " + Msb(x) + ",__PARAM2");
+    sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
+    return true;
+  }
   if (!intoParams) sink.Line("  MOV " + Lsb(x) + ",__PARAM1");
   if (result == 1) {
     sink.Line("  CLR " + Msb(x));
@@ -548,15 +572,43 @@ bool CompileWordCopy(CompilerState& st, CodeSink& sink) {
   return true;
 }
 
+// A work register apart from both bytes of x (which may itself be a pair of work registers).
+std::string HolderApartFrom(const CompilerState& st, std::int32_t xAt) {
+  for (const char* name : {"__PARAM1", "__PARAM3"}) {
+    const Operand* r = FindSymbol(st, name);
+    if (r != nullptr && r->OperandAddress() != xAt && r->OperandAddress() != xAt + 1) return name;
+  }
+  return "__PARAM1";
+}
+
 bool CompileWordFromBytes(CompilerState& st, CodeSink& sink) {
-  // Every other half goes through W, so a half that is W itself is compiled first; so is a high
-  // half read from x_LSB, which the low half writes.
-  const bool highReadsLow = KindOf(st, 6) == kByteVar && !IsWText(WordText(st, 6)) &&
-                            WordOperand(st, 6).OperandAddress() == WordOperand(st, 2).OperandAddress();
+  // Every other half goes through W, so a half that is W itself is compiled first; so is a half
+  // read from the byte of x that the other half writes.
+  const std::int32_t xAt = WordOperand(st, 2).OperandAddress();
+  auto reads = [&](int word, std::int32_t at) {
+    return KindOf(st, word) == kByteVar && !IsWText(WordText(st, word)) && WordOperand(st, word).OperandAddress() == at;
+  };
+  const bool highReadsLow = reads(6, xAt);
+  const bool lowReadsHigh = reads(4, xAt + 1);
+  const bool lowW = IsWorkRegisterWord(st, 4);
+  const bool highW = IsWorkRegisterWord(st, 6);
+  bool highFirst = (highW || highReadsLow) && !lowW;
+  // When both halves must go first (x = x_MSB , x_LSB; W beside the byte of x that W's half
+  // writes; a prefix on the first of two W halves, which changes W), one source is kept in a
+  // work register before either half is written.
+  std::string keptLow, keptHigh;
+  if ((lowW || lowReadsHigh) && (highW || highReadsLow)) {
+    if (!lowW || !highW || !WordPrefix(st, 4).empty()) {
+      const std::string holder = HolderApartFrom(st, xAt);
+      const int keptWord = lowW && !highW ? 4 : 6;
+      sink.Line("  MOV " + holder + "," + WordOperand(st, keptWord).OperandText());
+      (keptWord == 4 ? keptLow : keptHigh) = holder;
+      highFirst = keptWord == 4;
+    }
+  }
   // Both halves are compiled; the line is taken when either half took it.
-  const bool highFirst = (IsWorkRegisterWord(st, 6) || highReadsLow) && !IsWorkRegisterWord(st, 4);
-  const bool first = highFirst ? CompileHalf(st, sink, 6, "_MSB") : CompileHalf(st, sink, 4, "_LSB");
-  const bool second = highFirst ? CompileHalf(st, sink, 4, "_LSB") : CompileHalf(st, sink, 6, "_MSB");
+  const bool first = highFirst ? CompileHalf(st, sink, 6, "_MSB", keptHigh) : CompileHalf(st, sink, 4, "_LSB", keptLow);
+  const bool second = highFirst ? CompileHalf(st, sink, 4, "_LSB", keptLow) : CompileHalf(st, sink, 6, "_MSB", keptHigh);
   return first || second;
 }
 

@@ -18,6 +18,14 @@ enum class Product { kLow, kMiddle, kHigh };
 
 using Emitter = std::function<void(CodeSink&)>;
 
+// Reports the destination that shares the loop's registers; the line is taken with that one
+// report.
+bool RefuseDestInWorkRegisters(CompilerState& st, CodeSink& sink, int count) {
+  if (!DestInWorkRegisters(st, count)) return false;
+  sink.Report(Err::kInvalidRegisterOperation, 2);
+  return true;
+}
+
 int WordsOf(const Emitter& emit) {
   CodeSink counter = CodeSink::Counting();
   emit(counter);
@@ -150,6 +158,7 @@ bool Multiply(CompilerState& st, CodeSink& sink, Product product) {
     ConstantProduct(sink, x, a, b, product);
     return true;
   }
+  if (RefuseDestInWorkRegisters(st, sink, 4)) return true;
 
   // The multiplier b as its low byte L and high byte H (empty for one byte).
   std::string l;
@@ -276,6 +285,7 @@ bool Multiply(CompilerState& st, CodeSink& sink, Product product) {
 // dividend).
 bool Divide(CompilerState& st, CodeSink& sink, bool remainder) {
   const std::string& x = Dest(st);
+  if (RefuseDestInWorkRegisters(st, sink, 5)) return true;
   // Every load goes through W, so W is loaded before the other operand.
   if (IsWorkRegisterWord(st, 6) && !IsWorkRegisterWord(st, 4)) {
     LoadWordDivisor(st, sink);

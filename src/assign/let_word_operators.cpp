@@ -384,33 +384,36 @@ bool Shift(CompilerState& st, CodeSink& sink, bool left) {
   const Second b = ReadSecond(st);
   const std::string s1 = left ? "  RL " + Lsb(x) : "  RR " + Msb(x);
   const std::string s2 = left ? "  RL " + Msb(x) : "  RR " + Lsb(x);
+  // The count runs down in __PARAM1, or in __PARAM3 when x itself lies in __PARAM1.
+  const int counterNumber = DestInWorkRegisters(st, 1) ? 3 : 1;
+  const std::string counter = "__PARAM" + IntText(counterNumber);
   auto loop = [&] {
     sink.Line("  JZ @$+9");
     sink.Line("  CLC");
     sink.Line(s1);
     sink.Line(s2);
-    sink.Line("  DJNZ __PARAM1,@$-3");
+    sink.Line("  DJNZ " + counter + ",@$-3");
   };
   switch (b.kind) {
     case kWordVar:
-      sink.Line("  MOV __PARAM1," + b.lsb);
+      sink.Line("  MOV " + counter + "," + b.lsb);
       loop();
       break;
     case kByteVar:
-      sink.Line("  MOV __PARAM1," + b.text);
+      sink.Line("  MOV " + counter + "," + b.text);
       loop();
       break;
     case kArray:
-      LoadElementByte(st, sink, 6, 1, false, true);
-      sink.Line("  TEST __PARAM1");
+      LoadElementByte(st, sink, 6, counterNumber, false, true);
+      sink.Line("  TEST " + counter);
       loop();
       break;
     case kConstant: {
       const ConstantValue v = ValueOf(*b.op);
       if (!v.known) {
         // The count is only known to the assembler: its low byte counts the loop.
-        sink.Line("  MOV __PARAM1,#" + b.text + " & 255");
-        sink.Line("  TEST __PARAM1");
+        sink.Line("  MOV " + counter + ",#" + b.text + " & 255");
+        sink.Line("  TEST " + counter);
         loop();
         break;
       }

@@ -26,6 +26,10 @@ bool SecondSavedFromDest(const CompilerState& st);
 // b is W, or a byte of x, and the copy x := a (which goes through W and writes x) runs first:
 // the copy then saves b in __PARAM3 first, and the handler reads it there.
 bool SecondSavedFromW(const CompilerState& st);
+// Whether a byte of x is one of the work registers __PARAM1 to __PARAM(count), which some
+// templates use for their counts and running values: such an x (__WPARAM12 and its like) would
+// be overwritten by them or would overwrite them.
+bool DestInWorkRegisters(const CompilerState& st, int count);
 // Word `word` is x itself: its name, or another name for it.
 bool IsDest(const CompilerState& st, int word);
 // Word `word` is a byte or a bit of x itself (x_LSB, x_MSB or a name for either).

@@ -267,6 +267,11 @@ bool BitConstant(CompilerState& st, CodeSink& s, const ConditionPolicy& p, const
                  const std::string& bit) {
   const int bw = p.leftWord + 2;
   std::int32_t v = WordOperand(st, bw).OperandAddress();
+  if (p.bitConstantChecked) {
+    // The sign belongs to the value, as for every other constant: -1 is no 1, and -0 is 0.
+    if (!ConstantPrefixAccepted(st, s, bw)) return false;
+    if (WordPrefix(st, bw) == "-") v = -v;
+  }
   if (p.bitConstantChecked && v != 0 && v != 1) {
     s.Report(Err::kInvalidParameter, bw);
     return false;

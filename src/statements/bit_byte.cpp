@@ -126,10 +126,20 @@ void EmitWordGroup(CompilerState& st, const std::string& v, int value) {
   }
 }
 
+// The value of a constant x with its prefix applied, as a signed 16-bit number: -1 is no 1, and
+// ~0 is no 0, so neither passes for a value that clears, sets or inverts.
+std::int32_t ConstantValue(const CompilerState& st, int i) {
+  std::int32_t x = WordOperand(st, i).OperandAddress();
+  const std::string& prefix = WordPrefix(st, i);
+  if (prefix == "-") x = -x;
+  if (prefix == "~") x = ~x;
+  return static_cast<std::int16_t>(x);
+}
+
 void PutBitByte(CompilerState& st, const std::string& v) {
   switch (Kind(st, 6)) {
     case kConstant: {
-      const std::int32_t x = WordOperand(st, 6).OperandAddress();
+      const std::int32_t x = ConstantValue(st, 6);
       if (x == 0) {
         EmitLine(st, "  MOV W,/__PARAM1");
         EmitLine(st, "  AND " + v + ",W");
@@ -166,7 +176,7 @@ void PutBitByte(CompilerState& st, const std::string& v) {
 void PutBitWord(CompilerState& st, const std::string& v) {
   switch (Kind(st, 6)) {
     case kConstant: {
-      const std::int32_t x = WordOperand(st, 6).OperandAddress();
+      const std::int32_t x = ConstantValue(st, 6);
       if (x >= 0 && x <= 2) {
         EmitWordGroup(st, v, x);
       } else {
@@ -197,7 +207,7 @@ void PutBitWord(CompilerState& st, const std::string& v) {
 void PutBitElement(CompilerState& st) {
   switch (Kind(st, 6)) {
     case kConstant: {
-      const std::int32_t x = WordOperand(st, 6).OperandAddress();
+      const std::int32_t x = ConstantValue(st, 6);
       ElementAt(st, 2);
       if (x == 0) {
         EmitLine(st, "  MOV W,/__PARAM1");

@@ -243,8 +243,31 @@ std::string run_regression(const std::string& text) {
 // Shrinking
 // =============================================================================================
 
+namespace {
+
+// Whether a line of the program names `name` (a declared name, a word's half, a routine): a
+// declaration that a remaining line uses is kept, as dropping it would fail as an unknown name
+// and hide the failure being shrunk.
+bool Names(const std::string& text, const std::string& name) {
+  const std::string n = Upper(name);
+  auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (std::size_t i = 0; i < text.size();) {
+    if (!word(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && word(text[j])) ++j;
+    const std::string t = Upper(text.substr(i, j - i));
+    if (t == n || t == n + "_LSB" || t == n + "_MSB") return true;
+    i = j;
+  }
+  return false;
+}
+
+}  // namespace
+
 Program shrink(const Program& start, const CheckResult& failure) {
-  Program best = start;
   // A compile failure must stay the same error, not become another that a drop caused.
   auto firstError = [](const std::string& detail) {
     std::size_t at = detail.find(", Error ");
@@ -276,6 +299,11 @@ Program shrink(const Program& start, const CheckResult& failure) {
            (r.stage != "compile" || firstError(r.detail) == firstError(failure.detail)) &&
            (r.stage != "assemble" || firstComplaint(r.detail) == firstComplaint(failure.detail));
   };
+  return shrink(start, stillFails);
+}
+
+Program shrink(const Program& start, const std::function<bool(const Program&)>& stillFails) {
+  Program best = start;
   bool progress = true;
   while (progress) {
     progress = false;
@@ -289,7 +317,11 @@ Program shrink(const Program& start, const CheckResult& failure) {
       drops.push_back([i](Program& q) { q.isr.erase(q.isr.begin() + static_cast<long>(i)); return true; });
     }
     for (std::size_t r = 0; r < best.routines.size(); ++r) {
-      drops.push_back([r](Program& q) { q.routines.erase(q.routines.begin() + static_cast<long>(r)); return true; });
+      drops.push_back([r](Program& q) {
+        const std::string name = q.routines[r].name;
+        q.routines.erase(q.routines.begin() + static_cast<long>(r));
+        return !Names(q.text(), name);
+      });
       for (std::size_t i = 0; i < best.routines[r].body.size(); ++i) {
         drops.push_back([r, i](Program& q) {
           auto& b = q.routines[r].body;
@@ -300,8 +332,9 @@ Program shrink(const Program& start, const CheckResult& failure) {
       for (std::size_t i = 0; i < best.routines[r].locals.size(); ++i) {
         drops.push_back([r, i](Program& q) {
           auto& l = q.routines[r].locals;
+          const std::string name = l[i].name;
           l.erase(l.begin() + static_cast<long>(i));
-          return true;
+          return !Names(q.text(), name);
         });
       }
       if (!best.routines[r].returns.empty() && best.routines[r].kind != Routine::Kind::Func) {
@@ -309,13 +342,25 @@ Program shrink(const Program& start, const CheckResult& failure) {
       }
     }
     for (std::size_t i = 0; i < best.decls.size(); ++i) {
-      drops.push_back([i](Program& q) { q.decls.erase(q.decls.begin() + static_cast<long>(i)); return true; });
+      drops.push_back([i](Program& q) {
+        const std::string name = q.decls[i].name;
+        q.decls.erase(q.decls.begin() + static_cast<long>(i));
+        return !Names(q.text(), name);
+      });
     }
-    if (best.stack > 0) drops.push_back([](Program& q) { q.stack = 0; return true; });
+    // STACK goes only with the last local (a routine's locals need it).
+    if (best.stack > 0) {
+      drops.push_back([](Program& q) {
+        q.stack = 0;
+        for (const Routine& r : q.routines) {
+          if (!r.locals.empty()) return false;
+        }
+        return true;
+      });
+    }
     for (auto it = drops.rbegin(); it != drops.rend(); ++it) {
       Program q = best;
-      (*it)(q);
-      if (stillFails(q)) {
+      if ((*it)(q) && stillFails(q)) {
         best = q;
         progress = true;
         break;

@@ -1889,7 +1889,12 @@ int ByteOperation(const std::string& op, int x, int y) {
 void EvalElementAssign(Env& e, const Stmt& s) {
   const std::string& form = s.words[0];
   int v = 0;
-  if (form == "C") {
+  if (form == "F") {
+    Call(e, s.words[2], std::vector<std::string>(s.words.begin() + 3, s.words.end()));
+    if (!e.defined) return;
+    if (!e.params[0]) { e.undefined("function gave no result"); return; }
+    v = *e.params[0];
+  } else if (form == "C") {
     const std::optional<int> a = ReadByte(e, s.words[2]);
     if (!a) return;
     v = *a;
@@ -1909,6 +1914,9 @@ void EvalElementAssign(Env& e, const Stmt& s) {
 }
 
 std::string RenderElementAssign(const Stmt& s) {
+  if (s.words[0] == "F") {
+    return "  " + s.words[1] + " = " + s.words[2] + (s.words.size() > 3 ? " " + JoinArgs(s.words, 3) : "");
+  }
   std::string t = "  " + s.words[1] + " =";
   for (std::size_t i = 2; i < s.words.size(); ++i) t += " " + s.words[i];
   return t;

@@ -1776,11 +1776,42 @@ bool ProduceBitAssign(GenCtx& g, std::vector<Stmt>& out) {
 }
 
 // --- one-byte element destinations
+// The kind of a local of the routine being written (LocalByte, LocalWord, LocalBit, LocalArray),
+// or Byte for a name that is no local.
+Decl::Kind LocalKind(const GenCtx& g, const std::string& name) {
+  if (!g.in_routine || g.routine_index < 0) return Decl::Kind::Byte;
+  for (const Decl& d : g.p.routines[static_cast<std::size_t>(g.routine_index)].locals) {
+    if (d.name == name) return d.kind;
+  }
+  return Decl::Kind::Byte;
+}
+
+// x = F args into an element with a constant index (the routine may write a variable that holds
+// an index): a later FUNC's result, its arguments set up just before.
+bool ProduceElementFromFunction(GenCtx& g, std::vector<Stmt>& out) {
+  if (g.arrays.empty() || (g.routine_index >= 0 && !g.nested_calls)) return false;
+  std::vector<int> funcs;
+  for (int i = g.routine_index + 1; i < static_cast<int>(g.p.routines.size()); ++i) {
+    if (g.p.routines[static_cast<std::size_t>(i)].kind == Routine::Kind::Func) funcs.push_back(i);
+  }
+  if (funcs.empty()) return false;
+  const auto& a = g.rng.pick(g.arrays);
+  const Routine& r = g.p.routines[static_cast<std::size_t>(g.rng.pick(funcs))];
+  std::vector<Stmt> pre;
+  std::vector<std::string> args = Arguments(g, r, pre);
+  Stmt s{kElementAssign, {"F", a.first + "(" + std::to_string(g.rng.below(a.second)) + ")", r.name}};
+  s.words.insert(s.words.end(), args.begin(), args.end());
+  out.insert(out.end(), pre.begin(), pre.end());
+  out.push_back(s);
+  return true;
+}
+
 // x = a, x = a op b, x = ABS a or SGN a into an array element (a constant or a variable index).
 // words: "C" x a | "O" x a op b | "U" x ABS/SGN a. The index variables that the operands' set-up
 // copies write are all different, so no set-up changes an index another operand reads.
 bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
   if (g.arrays.empty()) return false;
+  if (g.rng.chance(12) && ProduceElementFromFunction(g, out)) return true;
   std::vector<Stmt> setup;
   const std::string x = ElementSource(g, g.rng.pick(g.arrays), setup);
   // Appends an operand's set-up unless it writes a variable another set-up already wrote.
@@ -1799,16 +1830,22 @@ bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
   if (form < 3) {
     // The copy: every byte-valued source but a word, with its prefix.
     std::string a;
+    if (g.in_routine && g.rng.chance(40)) {
+      // A local byte or bit, read from the stack in RAM.
+      std::vector<std::string> bytes;
+      for (const std::string& l : g.locals) {
+        if (LocalKind(g, l) != Decl::Kind::LocalWord) bytes.push_back(l);
+      }
+      if (!bytes.empty()) a = BytePrefix(g.rng) + g.rng.pick(bytes);
+    }
     for (int tries = 0; tries < 6 && a.empty(); ++tries) {
       std::vector<Stmt> more;
       std::string t = g.rng.chance(12) ? std::string("W") : ByteSource(g, more);
       if (t == "W") wantW = true;
       const std::string bare = t.empty() || t[0] == '-' || t[0] == '~' ? t.substr(t.empty() ? 0 : 1) : t;
       if (std::find(g.words.begin(), g.words.end(), bare) != g.words.end()) continue;
-      if (bare.find('(') == std::string::npos && g.in_routine &&
-          std::find(g.locals.begin(), g.locals.end(), bare) != g.locals.end()) {
-        continue;
-      }
+      // A local byte or bit is read from the stack in RAM; a local word is a word.
+      if (bare.find('(') == std::string::npos && g.in_routine && LocalKind(g, bare) == Decl::Kind::LocalWord) continue;
       if (take(more)) a = t;
     }
     if (a.empty()) a = NumberText(g.rng, BoundaryValue(g.rng, false));
@@ -1830,6 +1867,12 @@ bool ProduceElementAssign(GenCtx& g, std::vector<Stmt>& out) {
         if (take(more)) { a = t; wantW = wantW || w; }
       }
       if (a.empty()) a = NumberText(g.rng, BoundaryValue(g.rng, false));
+    }
+    if (g.in_routine && g.rng.chance(20)) {
+      // A local byte as the first operand, read from the stack in RAM.
+      for (const std::string& l : g.locals) {
+        if (LocalKind(g, l) == Decl::Kind::LocalByte) a = l;
+      }
     }
     std::string b;
     for (int tries = 0; tries < 6 && b.empty(); ++tries) {
@@ -1886,6 +1929,26 @@ bool ProduceArrayWordAssign(GenCtx& g, std::vector<Stmt>& out) {
     if (s.words.size() == 3 && s.words[2].find('(') != std::string::npos && s.words[2].find("()") == std::string::npos)
       continue;
     drawn.back().kind = kArrayWordAssign;
+    // W, set just before, as the value of a copy (with a prefix) or as an operand of a
+    // binary form (not under ABS or SGN, whose byte reads are left to the execution tests).
+    // Left out for now, as the code built for them is wrong (FINDINGS.md): W beside "+", W as
+    // a shift count, and on the big chips W beside the array itself.
+    std::vector<std::string>& w = drawn.back().words;
+    if (g.rng.chance(25) && w.size() != 3) {
+      const std::string op = w.size() == 4 ? w[2] : "";
+      auto allowed = [&](std::size_t at) {
+        const std::string other = w[at == 1 ? 3 : 1];
+        return op != "+" && (at == 1 || (op != "<<" && op != ">>")) && !(g.p.big() && other == dst);
+      };
+      int at = w.size() == 2 ? 1 : 0;
+      if (w.size() == 4) {
+        const std::size_t first = g.rng.chance(50) ? 3 : 1;
+        at = allowed(first) ? static_cast<int>(first) : allowed(4 - first) ? static_cast<int>(4 - first) : 0;
+      }
+      if (at == 1 && w.size() == 2) w[1] = BytePrefix(g.rng) + "W";
+      else if (at != 0) w[static_cast<std::size_t>(at)] = "W";
+      if (at != 0) drawn.insert(drawn.end() - 1, Stmt{kCopy, {"W", WSource(g)}});
+    }
     out.insert(out.end(), drawn.begin(), drawn.end());
     made = true;
   }
@@ -2192,9 +2255,190 @@ void DrawStatements(GenCtx& g, int count, std::vector<Stmt>& out) {
 }
 
 
+// ---- RAM -----------------------------------------------------------------------------------
+// The RAM each device gives its variables, and the way it is handed out (first fit, in the order
+// the lines declare it), so that a program never declares more than its chip holds: the scalar
+// bytes below $20, and the banked runs the arrays and the stack take. An array over 16 bytes on a
+// small chip runs on from the tail of one run through the following runs that are still whole.
+class RamModel {
+ public:
+  explicit RamModel(const std::string& device) : small_(device != "SX48" && device != "SX52") {
+    const int low = device == "SX18" || device == "SX20" ? 0x0C : device == "SX28" ? 0x0D : 0x0F;
+    for (int a = low; a <= 0x1F; ++a) free_[static_cast<std::size_t>(a)] = true;
+    if (small_) {
+      for (int b = 0x30; b <= 0xD0; b += 0x20) chunks_.push_back({b, 16});
+      chunks_.push_back({0xF0, device == "SX28" ? 7 : 8});
+    } else {
+      chunks_.push_back({0x20, 217});
+    }
+  }
+  bool Byte() {
+    for (int a = 0; a < 256; ++a) {
+      if (free_[static_cast<std::size_t>(a)]) {
+        free_[static_cast<std::size_t>(a)] = false;
+        Mark(a, 1);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Word() {
+    for (int a = 0; a < 255; ++a) {
+      if (free_[static_cast<std::size_t>(a)] && free_[static_cast<std::size_t>(a + 1)]) {
+        free_[static_cast<std::size_t>(a)] = free_[static_cast<std::size_t>(a + 1)] = false;
+        Mark(a, 2);
+        return true;
+      }
+    }
+    return false;
+  }
+  // An array with its options (" BANK", " SPAN", " ALIGN", " ALIGN SPAN" or none).
+  bool Array(int n, const std::string& options) {
+    const bool bank = options == " BANK";
+    const bool align = options.find("ALIGN") != std::string::npos;
+    const bool span = small_ && options.find("SPAN") != std::string::npos;
+    if (bank) return Bank(n);
+    if (align && span) return Run(n, true) || Search(n, 16, false);
+    if (align) return Align(n);
+    if (span) return Run(n, false) || Search(n, 16, false);
+    return Default(n);
+  }
+  bool Used(int address) const { return used_[static_cast<std::size_t>(address & 0xFF)]; }
+  bool Default(int n) {
+    if (small_ && n > 16) return Run(n, false);
+    for (Chunk& c : chunks_) {
+      if (c.size >= n) return Take(c, n);
+    }
+    return Search(n, 0, false);
+  }
+
+ private:
+  struct Chunk { int start, size; };
+  bool Search(int n, int first, bool oneWindow) {
+    for (int s = first; s <= 255 - n; ++s) {
+      if (oneWindow && s / 16 != (s + n - 1) / 16) continue;
+      bool ok = true;
+      for (int a = s; a < s + n && ok; ++a) ok = free_[static_cast<std::size_t>(a)];
+      if (ok) {
+        for (int a = s; a < s + n; ++a) free_[static_cast<std::size_t>(a)] = false;
+        Mark(s, n);
+        return true;
+      }
+    }
+    return false;
+  }
+  bool Run(int n, bool alignedFirst) {
+    for (std::size_t i = 0; i + 1 < chunks_.size(); ++i) {
+      if (chunks_[i].size == 0 || (alignedFirst && chunks_[i].start % 16 != 0)) continue;
+      int r = n - chunks_[i].size;
+      for (std::size_t j = i + 1; r > 0 && j < chunks_.size() && chunks_[j].start % 16 == 0 && chunks_[j].size > 0; ++j) {
+        r -= chunks_[j].size;
+      }
+      if (r > 0) continue;
+      for (std::size_t k = i; n > 0 && k < chunks_.size(); ++k) {
+        const int take = std::min(n, chunks_[k].size);
+        Take(chunks_[k], take);
+        n -= take;
+      }
+      return true;
+    }
+    return false;
+  }
+  bool Bank(int n) {
+    std::size_t found = chunks_.size();
+    for (std::size_t i = 0; i < chunks_.size() && found == chunks_.size(); ++i) {
+      if (chunks_[i].size >= n) found = i;
+    }
+    if (n <= 16 && found < chunks_.size()) {
+      Chunk& c = chunks_[found];
+      if (small_ || c.start / 16 == (c.start + n - 1) / 16) return Take(c, n);
+      const int d = 16 - c.start % 16;
+      if (c.size >= d + n) {
+        const Chunk rest{c.start + d + n, c.size - d - n};
+        Mark(c.start + d, n);
+        c.size = d;
+        chunks_.push_back(rest);
+        return true;
+      }
+      return false;
+    }
+    return Search(n, 0, true);
+  }
+  bool Align(int n) {
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+      Chunk& c = chunks_[i];
+      const int d = 16 - c.start % 16;
+      if (c.start % 16 == 0 && c.size >= n) return Take(c, n);
+      if (d + n < c.size) {
+        const Chunk rest{c.start + d + n, c.size - d - n};
+        Mark(c.start + d, n);
+        c.size = d;
+        chunks_.push_back(rest);
+        return true;
+      }
+      if (d + n == c.size) {
+        Mark(c.start + d, n);
+        c.size = d;
+        return true;
+      }
+    }
+    bool ok = true;
+    for (int a = 16; ok && a < 16 + n; ++a) ok = free_[static_cast<std::size_t>(a)];
+    if (!ok) return false;
+    for (int a = 16; a < 16 + n; ++a) free_[static_cast<std::size_t>(a)] = false;
+    Mark(16, n);
+    return true;
+  }
+  bool Take(Chunk& c, int n) {
+    Mark(c.start, n);
+    c.start += n;
+    c.size -= n;
+    return true;
+  }
+  void Mark(int start, int n) {
+    for (int a = start; a < start + n && a < 256; ++a) used_[static_cast<std::size_t>(a)] = true;
+  }
+
+  bool small_;
+  std::array<bool, 256> free_{};
+  std::array<bool, 256> used_{};  // what the arrays and the stack took
+  std::vector<Chunk> chunks_;
+};
+
+// Whether the program's STACK and declarations, in the order its text gives them, fit its RAM,
+// clear of the pair placed with @ (its second byte in the next bank window on a small chip), which
+// the allocator does not know.
+bool DeclarationsFit(const Program& p) {
+  RamModel ram(p.device);
+  if (p.stack > 0 && !(ram.Default(p.stack) && ram.Byte())) return false;
+  int bits = 0;
+  std::vector<int> placed;
+  for (const Decl& d : p.decls) {
+    if (d.kind == Decl::Kind::PlacedPair) placed.insert(placed.end(), {d.address, p.big() ? d.address + 1 : (d.address + 1) | 0x10});
+    bool ok = true;
+    switch (d.kind) {
+      case Decl::Kind::Byte: ok = ram.Byte(); break;
+      case Decl::Kind::Word: ok = ram.Word(); break;
+      case Decl::Kind::Bit:
+        if (bits == 0) ok = ram.Byte();
+        bits = (bits + 1) % 8;
+        break;
+      case Decl::Kind::Array: ok = ram.Array(d.size, d.options); break;
+      default: break;
+    }
+    if (!ok) return false;
+  }
+  for (int a : placed) {
+    if (ram.Used(a)) return false;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 using namespace detail;
+
+bool fits_ram(const Program& p) { return DeclarationsFit(p); }
 
 Program generate(uint64_t seed) {
   Rng rng(seed);
@@ -2228,20 +2472,67 @@ Program generate(uint64_t seed) {
   int n = 0;
   auto name = [&](const char* stem) { return std::string(stem) + std::to_string(n++); };
 
+  // Routines: declared first, so that the RAM their locals' stack takes is known to the
+  // declarations; their bodies are drawn below (each may call only those after it).
+  int routines = rng.range(0, 4);
+  int stack_needed = 0;
+  for (int i = 0; i < routines; ++i) {
+    Routine r;
+    int k = rng.below(10);
+    r.kind = k < 4 ? Routine::Kind::Sub : k < 8 ? Routine::Kind::Func : Routine::Kind::Label;
+    r.name = (r.kind == Routine::Kind::Label ? "Lb" : "Rt") + std::to_string(i);
+    if (r.kind != Routine::Kind::Label) {
+      r.min_args = rng.range(0, 3);
+      r.max_args = rng.chance(50) ? r.min_args : rng.range(r.min_args, 4);
+      r.byte_typed = r.max_args > 0 && rng.chance(30);
+      int locals = rng.chance(50) ? rng.range(1, 3) : 0;
+      int bytes = 0;
+      for (int j = 0; j < locals; ++j) {
+        Decl l;
+        int lk = rng.below(4);
+        l.name = "lt" + std::to_string(n++);
+        l.kind = lk == 0 ? Decl::Kind::LocalByte : lk == 1 ? Decl::Kind::LocalWord : lk == 2 ? Decl::Kind::LocalBit
+                                                                                            : Decl::Kind::LocalArray;
+        if (l.kind == Decl::Kind::LocalArray) l.size = rng.range(1, 3);
+        bytes += l.kind == Decl::Kind::LocalByte ? 1 : l.kind == Decl::Kind::LocalWord ? 2
+                 : l.kind == Decl::Kind::LocalBit ? 1 : l.size;
+        r.locals.push_back(l);
+      }
+      if (stack_needed + bytes > 14) {
+        r.locals.clear();
+        bytes = 0;
+      }
+      stack_needed += bytes;
+    }
+    p.routines.push_back(r);
+  }
+  if (stack_needed > 0) p.stack = std::min(16, std::max(2, stack_needed + rng.range(0, 3)));
+
   int arrays_bytes = 0;
   bool has_pair = false;
+  // Whether one more declaration still fits the chip's RAM.
+  auto fits = [&](Decl::Kind kind, int size = 0, const std::string& options = "") {
+    Decl d;
+    d.kind = kind;
+    d.size = size;
+    d.options = options;
+    p.decls.push_back(d);
+    const bool ok = DeclarationsFit(p);
+    p.decls.pop_back();
+    return ok;
+  };
   bool placed_in_banks = false;  // an array with BANK or ALIGN, which may leave banks part empty
   int decls = rng.range(3, 12);
   for (int i = 0; i < decls; ++i) {
     int k = rng.below(100);
     Decl dcl;
-    if (k < 25 && scalar_bytes < budget) {
+    if (k < 25 && scalar_bytes < budget && fits(Decl::Kind::Byte)) {
       dcl.kind = Decl::Kind::Byte;
       dcl.name = name("vb");
       ++scalar_bytes;
       g.byte_dsts.push_back(dcl.name);
       g.byte_srcs.push_back(dcl.name);
-    } else if (k < 37 && scalar_bytes + 2 <= budget) {
+    } else if (k < 37 && scalar_bytes + 2 <= budget && fits(Decl::Kind::Word)) {
       dcl.kind = Decl::Kind::Word;
       dcl.name = name("vw");
       scalar_bytes += 2;
@@ -2249,37 +2540,42 @@ Program generate(uint64_t seed) {
       g.byte_dsts.push_back(dcl.name + "_LSB");
       g.byte_dsts.push_back(dcl.name + "_MSB");
       g.byte_srcs.push_back(dcl.name + "_MSB");
-    } else if (k < 47 && (bits_in_byte > 0 || scalar_bytes < budget)) {
+    } else if (k < 47 && (bits_in_byte > 0 || (scalar_bytes < budget && fits(Decl::Kind::Byte)))) {
       dcl.kind = Decl::Kind::Bit;
       dcl.name = name("vf");
       if (bits_in_byte == 0) ++scalar_bytes;
       bits_in_byte = (bits_in_byte + 1) % 8;
       g.bits.push_back(dcl.name);
-    } else if (k < 62 && arrays_bytes < (has_pair ? 24 : p.big() ? 150 : 48)) {
-      // The allocator does not know the placed pair's address: with a pair the arrays stay few
-      // and unaligned, so that even one bank each they end below it. Without one they may fill
-      // most banks.
+    } else if (k < 62 && arrays_bytes < (has_pair ? 24 : p.big() ? 200 : 80)) {
+      // The allocator does not know the placed pair's address: the RAM model keeps the arrays
+      // clear of it, and with a pair they stay few and unaligned. Without one they may fill
+      // most banks, as far as the chip's RAM goes.
       static const std::vector<int> kSizes = {1, 2, 3, 4, 8, 16, 17, 20, 31, 40};
       dcl.kind = Decl::Kind::Array;
       dcl.name = name("va");
       dcl.size = rng.pick(kSizes);
-      if (arrays_bytes + dcl.size > (has_pair ? 24 : p.big() ? 150 : 48)) continue;
+      if (arrays_bytes + dcl.size > (has_pair ? 24 : p.big() ? 200 : 80)) continue;
       // The placement options: all the same to the program's meaning.
       static const std::vector<std::string> kOptions = {"", "", "", " BANK", " SPAN", " ALIGN", " ALIGN SPAN"};
       dcl.options = rng.pick(kOptions);
       // BANK and ALIGN keep the array within one bank: no more than 16 bytes.
       if (dcl.size > 16 && dcl.options != " SPAN" && dcl.options != " ALIGN SPAN") dcl.options = "";
       if (has_pair && dcl.options != " SPAN") dcl.options = "";
+      if (!fits(Decl::Kind::Array, dcl.size, dcl.options)) continue;
       if (dcl.options != "" && dcl.options != " SPAN") placed_in_banks = true;
       arrays_bytes += dcl.size;
       g.arrays.push_back({dcl.name, dcl.size});
     } else if (k < 66 && !has_pair && arrays_bytes <= 24 && !placed_in_banks) {
-      has_pair = true;
       // A pair placed at the end of a bank window: its second byte is in the next one.
       dcl.kind = Decl::Kind::PlacedPair;
       dcl.name = name("vp");
       dcl.size = 2;
       dcl.address = p.big() ? 0xBF : 0xDF;
+      p.decls.push_back(dcl);
+      const bool clear = DeclarationsFit(p);
+      p.decls.pop_back();
+      if (!clear) continue;
+      has_pair = true;
       g.arrays.push_back({dcl.name, 2});
     } else if (k < 80) {
       // Another name for something declared already.
@@ -2343,40 +2639,6 @@ Program generate(uint64_t seed) {
     g.byte_srcs.push_back(dcl.name);
   }
 
-  // Routines: declared now, bodies drawn below (each may call only those after it).
-  int routines = rng.range(0, 4);
-  int stack_needed = 0;
-  for (int i = 0; i < routines; ++i) {
-    Routine r;
-    int k = rng.below(10);
-    r.kind = k < 4 ? Routine::Kind::Sub : k < 8 ? Routine::Kind::Func : Routine::Kind::Label;
-    r.name = (r.kind == Routine::Kind::Label ? "Lb" : "Rt") + std::to_string(i);
-    if (r.kind != Routine::Kind::Label) {
-      r.min_args = rng.range(0, 3);
-      r.max_args = rng.chance(50) ? r.min_args : rng.range(r.min_args, 4);
-      r.byte_typed = r.max_args > 0 && rng.chance(30);
-      int locals = rng.chance(50) ? rng.range(1, 3) : 0;
-      int bytes = 0;
-      for (int j = 0; j < locals; ++j) {
-        Decl l;
-        int lk = rng.below(4);
-        l.name = "lt" + std::to_string(n++);
-        l.kind = lk == 0 ? Decl::Kind::LocalByte : lk == 1 ? Decl::Kind::LocalWord : lk == 2 ? Decl::Kind::LocalBit
-                                                                                            : Decl::Kind::LocalArray;
-        if (l.kind == Decl::Kind::LocalArray) l.size = rng.range(1, 3);
-        bytes += l.kind == Decl::Kind::LocalByte ? 1 : l.kind == Decl::Kind::LocalWord ? 2
-                 : l.kind == Decl::Kind::LocalBit ? 1 : l.size;
-        r.locals.push_back(l);
-      }
-      if (stack_needed + bytes > 14) {
-        r.locals.clear();
-        bytes = 0;
-      }
-      stack_needed += bytes;
-    }
-    p.routines.push_back(r);
-  }
-  if (stack_needed > 0) p.stack = std::min(16, std::max(2, stack_needed + rng.range(0, 3)));
 
   for (int i = 0; i < routines; ++i) {
     Routine& r = p.routines[static_cast<std::size_t>(i)];
@@ -2441,7 +2703,7 @@ Program generate(uint64_t seed) {
 
   // An interrupt handler that writes only its own variables, from constants and from what it
   // wrote before, so every run of it leaves the same values.
-  if (scalar_bytes + 2 <= budget && rng.chance(25)) {
+  if (scalar_bytes + 2 <= budget && rng.chance(25) && fits(Decl::Kind::Word)) {
     p.has_isr = true;
     long period = rng.range(150, 2000);
     long rate = osc.hz / period;
@@ -2464,6 +2726,10 @@ Program generate(uint64_t seed) {
       dcl.size = rng.range(1, has_pair ? 8 : 17);
       p.decls.push_back(dcl);
       isr_array = dcl.name;
+      if (!DeclarationsFit(p)) {
+        p.decls.pop_back();
+        isr_array.clear();
+      }
     }
     std::vector<std::string> set;
     int count = rng.range(1, 3);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -105,6 +106,13 @@ CheckResult check(const Program& p);
 // Drops statements, routines' statements and declarations while the program still fails the
 // same stage; returns the smallest failing program found.
 Program shrink(const Program& p, const CheckResult& failure);
+// The same with the test of a smaller program given: it is kept when `still_fails` holds. A
+// declaration, a local or a routine that a remaining line names is never dropped.
+Program shrink(const Program& p, const std::function<bool(const Program&)>& still_fails);
+
+// Whether a program's STACK and declarations fit its chip's RAM, handed out in the order its
+// text declares them (and clear of a pair placed with @).
+bool fits_ram(const Program& p);
 
 // Seed, device and the program's text, for a failure report.
 std::string report(const Program& p, const CheckResult& r);

@@ -220,7 +220,8 @@ std::string RenderBitAssign(const Stmt& s);
 // A call of a routine (its arguments, body and RETURN values); defined with the evaluator.
 void Call(Env& e, const std::string& name, const std::vector<std::string>& args);
 // --- one-byte element destinations
-// words: "C" x a (x = a), "O" x a op b (x = a op b) or "U" x ABS/SGN a, x an array element.
+// words: "C" x a (x = a), "O" x a op b (x = a op b), "U" x ABS/SGN a or "F" x F args (a
+// function's result), x an array element.
 void EvalElementAssign(Env& e, const Stmt& s);
 std::string RenderElementAssign(const Stmt& s);
 // --- words held in arrays

@@ -2,6 +2,7 @@
 // compared with its meaning; the kept failing programs; and the generator's own promises.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench.hpp"
 #include "gen.hpp"
 
 namespace vgen {
@@ -130,6 +132,82 @@ TEST(GenRegressions, AWrongExpectationFails) {
   int v = std::stoi(text.substr(eq + 3, end - eq - 3));
   text.replace(eq + 3, end - eq - 3, std::to_string(v ^ 1));
   EXPECT_NE(run_regression(text), "");
+}
+
+// The RAM model the generator keeps its declarations within refuses exactly the lists the
+// compiler refuses with error 3: random STACK sizes, scalars and arrays with every placement
+// option, on every chip, many of them more than the chip holds.
+TEST(GenRam, TheModelRefusesWhatTheCompilerRefuses) {
+  static const int kSizes[] = {1, 2, 3, 4, 7, 8, 15, 16, 17, 20, 31, 40, 64, 100};
+  static const char* const kOptions[] = {"", " BANK", " SPAN", " ALIGN", " ALIGN SPAN"};
+  Rng rng(20261227);
+  int refused = 0, kept = 0;
+  for (const char* chip : {"SX18", "SX20", "SX28", "SX48", "SX52"}) {
+    for (int i = 0; i < 60; ++i) {
+      Program p;
+      p.device = chip;
+      p.device_line = std::string("DEVICE ") + chip + ", OSC4MHZ";
+      p.freq = "4_000_000";
+      p.stack = rng.chance(40) ? rng.range(2, 16) : 0;
+      const int decls = rng.range(1, 16);
+      for (int j = 0; j < decls; ++j) {
+        Decl d;
+        d.name = "v" + std::to_string(j);
+        const int k = rng.below(10);
+        d.kind = k < 2 ? Decl::Kind::Byte : k < 3 ? Decl::Kind::Word : k < 4 ? Decl::Kind::Bit : Decl::Kind::Array;
+        d.size = kSizes[rng.below(static_cast<int>(std::size(kSizes)))];
+        d.options = kOptions[rng.below(5)];
+        // BANK and ALIGN alone keep an array within one bank window.
+        if (d.size > 16 && (d.options == " BANK" || d.options == " ALIGN")) d.options = "";
+        p.decls.push_back(d);
+      }
+      const sxbench::CompileResult c = sxbench::compile_basic(p.text());
+      const bool compilerRefuses = c.err.find(", Error 3,") != std::string::npos;
+      EXPECT_EQ(fits_ram(p), !compilerRefuses) << p.text() << c.err;
+      ++(compilerRefuses ? refused : kept);
+    }
+  }
+  // Both verdicts are common, so the comparison says something.
+  EXPECT_GT(refused, 50);
+  EXPECT_GT(kept, 50);
+}
+
+// The generator's programs fit their chips, and the arrays fill much of the small chips' banks.
+TEST(GenRam, ProgramsFitTheirChip) {
+  int most = 0;
+  for (uint64_t seed = 1; seed <= 1500; ++seed) {
+    const Program p = generate(seed);
+    EXPECT_TRUE(fits_ram(p)) << "seed " << seed << "\n" << p.text();
+    if (p.big()) continue;
+    int bytes = 0;
+    for (const Decl& d : p.decls) bytes += d.kind == Decl::Kind::Array ? d.size : 0;
+    most = std::max(most, bytes + p.stack);
+  }
+  EXPECT_GT(most, 80);
+}
+
+// The shrinker keeps a declaration that a remaining line names: a failure tied to the line that
+// returns a local must not shrink into that line without the local's declaration.
+TEST(GenShrink, KeepsTheDeclarationsALineNames) {
+  Program p = generate(9);
+  p.stack = 4;
+  Routine r;
+  r.kind = Routine::Kind::Func;
+  r.name = "Rt9";
+  Decl local;
+  local.kind = Decl::Kind::LocalByte;
+  local.name = "lt9";
+  r.locals.push_back(local);
+  r.returns = {"lt9"};
+  p.routines.push_back(r);
+  auto namesTheLocal = [](const Program& q) { return q.text().find("RETURN lt9") != std::string::npos; };
+  ASSERT_TRUE(namesTheLocal(p));
+  const Program small = shrink(p, namesTheLocal);
+  EXPECT_NE(small.text().find("lt9 VAR BYTE"), std::string::npos) << small.text();
+  EXPECT_GT(small.stack, 0) << small.text();
+  // What no line names went.
+  EXPECT_TRUE(small.body.empty()) << small.text();
+  EXPECT_EQ(small.routines.size(), 1U) << small.text();
 }
 
 // The programs the generator once found failing, shrunk, with the values they must give.

@@ -504,6 +504,16 @@ TEST(SxLetWord, SecondOperandXIsReadBeforeTheCopy) {
       {"x = y + x_LSB.0", [](int y, int x) { return (y + (x & 1)) & 0xFFFF; }},
       {"x = SGN x_MSB", [](int, int x) { return (x >> 8) == 0 ? 0 : (x & 0x8000) ? 0xFFFF : 1; }},
       {"x = b , x_LSB", [](int y, int x) { return (y & 0xFF) | ((x & 0xFF) << 8); }},
+      // Each half reads the byte of x that the other half writes, or W beside a byte of x.
+      {"x = x_MSB , x_LSB", [](int, int x) { return (x >> 8) | ((x & 0xFF) << 8); }},
+      {"x = -x_MSB , ~x_LSB", [](int, int x) { return ((0x100 - (x >> 8)) & 0xFF) | ((~x & 0xFF) << 8); }},
+      {"x = W , x_LSB", [](int y, int x) { return (y & 0xFF) | ((x & 0xFF) << 8); }},
+      {"x = ~W , -x_LSB", [](int y, int x) { return (~y & 0xFF) | (((0x100 - (x & 0xFF)) & 0xFF) << 8); }},
+      {"x = x_MSB , W", [](int y, int x) { return (x >> 8) | ((y & 0xFF) << 8); }},
+      {"x = x_MSB , -W", [](int y, int x) { return (x >> 8) | (((0x100 - (y & 0xFF)) & 0xFF) << 8); }},
+      {"x = ~W , W", [](int y, int) { return (~y & 0xFF) | ((y & 0xFF) << 8); }},
+      {"x = -W , ~W", [](int y, int) { return ((0x100 - (y & 0xFF)) & 0xFF) | ((~y & 0xFF) << 8); }},
+      {"x = W , -W", [](int y, int) { return (y & 0xFF) | (((0x100 - (y & 0xFF)) & 0xFF) << 8); }},
   };
   for (const Variant& v : {kVariants[0], kVariants[1]}) {
     for (const auto& [statement, expect] : cases) {
