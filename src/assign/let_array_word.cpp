@@ -111,9 +111,11 @@ namespace {
 // an element or bit of its array, a flag of STATUS (which the copy changes).
 bool SecondReadFirst(const CompilerState& st) {
   if (st.ParamCount != 6 || !CopiesFirst(st) || LineOperator(st) == LetOperator::kNone) return false;
+  // The copy's bank restore goes through W also where it writes nothing else (the SX48 and
+  // SX52 point FSR with MOV W,#).
+  if (IsWorkRegisterWord(st, 6)) return true;
   if (IsDest(st, 4)) return false;  // the copy writes nothing
   const Operand& b = WordOperand(st, 6);
-  if (IsWorkRegisterWord(st, 6)) return true;
   if (OperandKind(b) == kBitVar) return b.OperandAddress() == kStatusAddress;
   return IsDest(st, 6) || InDestArray(st, 6);
 }

@@ -116,28 +116,34 @@ const char* WarningMessage(int warningNo) {
 
 void EmitLine(CompilerState& st, std::string_view text) {
   ++st.LinesGenerated;
-  std::string& line = st.EmitBuffer;
-  line.assign(text);
-  if (line.size() < 32) line.append(32 - line.size(), ' ');
-  if (!st.SourceLine.empty()) {
-    if (!st.NoSourceComments) {
-      line += " ;";
-      line += st.SourceLine;
-    } else {
-      std::size_t quote = st.SourceLine.find('\'');
-      if (quote != std::string::npos) {
-        std::string_view comment = std::string_view(st.SourceLine).substr(quote + 1);
-        if (line.find_first_not_of(' ') == std::string::npos && line.size() == 32) {
-          line.assign(" ; ");
-        } else {
-          line += " ; ";
+  // The line is built straight in the file's buffer: no copy of it is made on the way.
+  if (std::string* out = st.OutFile.LineBuffer(); out != nullptr) {
+    std::string& line = *out;
+    const std::size_t start = line.size();
+    line.append(text);
+    if (text.size() < 32) line.append(32 - text.size(), ' ');
+    if (!st.SourceLine.empty()) {
+      if (!st.NoSourceComments) {
+        line += " ;";
+        line += st.SourceLine;
+      } else {
+        std::size_t quote = st.SourceLine.find('\'');
+        if (quote != std::string::npos) {
+          std::string_view comment = std::string_view(st.SourceLine).substr(quote + 1);
+          const std::string_view built = std::string_view(line).substr(start);
+          if (built.find_first_not_of(' ') == std::string_view::npos && built.size() == 32) {
+            line.resize(start);
+            line += " ; ";
+          } else {
+            line += " ; ";
+          }
+          line += comment;
         }
-        line += comment;
       }
     }
+    if (line.size() - start > 512) line.resize(start + 512);
+    st.OutFile.EndLine();
   }
-  if (line.size() > 512) line.resize(512);
-  st.OutFile.WriteLine(line);
   st.SourceLine.clear();
 }
 

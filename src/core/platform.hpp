@@ -80,6 +80,20 @@ class TextWriter {
   // For tests: every write after the first `bytes` bytes fails as on a full disk; kept by Create.
   void FailWritesAfter(std::size_t bytes) { failAfter_ = bytes; }
   void WriteLine(std::string_view line);
+  // A line built in place: LineBuffer gives the text the line is appended to (null when the
+  // line would be dropped, as WriteLine drops it), EndLine closes the line appended there.
+  std::string* LineBuffer() {
+    if (capture_) return &captured_;
+    return (failed_ || file_ == nullptr) ? nullptr : &pending_;
+  }
+  void EndLine() {
+    if (capture_) {
+      captured_.push_back('\n');
+      return;
+    }
+    pending_.push_back('\n');
+    if (pending_.size() >= kFlushSize) WritePending();
+  }
   bool Failed() const { return failed_; }
   // Writes out what is buffered and closes the file; true when every byte reached it.
   bool Finish();

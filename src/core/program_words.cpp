@@ -277,9 +277,164 @@ std::string_view TakeToken(std::string_view& rest) {
   return tok;
 }
 
+// The words of an instruction whose kind depends on its first operands.
+int OperandWords(Kind kind, const FirstOperands& ops) {
+  std::string_view dst = ops.op[0];
+  std::string_view src = ops.op[1];
+  switch (kind) {
+    case Kind::kMov:
+      if (IsW(dst)) return 1;
+      if (IsW(src)) return 1;
+      if (IsM(dst) && !src.empty() && src[0] == '#') return 1;  // MODE
+      return 2;
+    case Kind::kArithmetic:
+      return (IsW(dst) || IsW(src)) ? 1 : 2;
+    case Kind::kJump:
+      return Paged(dst) ? 2 : 1;
+    case Kind::kBitJump:
+    case Kind::kLoopJump:
+      return Paged(src) ? 3 : 2;
+    case Kind::kFlagJump:
+      return Paged(dst) ? 3 : 2;
+    case Kind::kCompareJump:
+      return Paged(ops.op[2]) ? 5 : 4;
+    default:
+      return 1;
+  }
+}
+
+// The words of a line kind that needs nothing more than its mnemonic; -1 for the others.
+int FixedWords(Kind kind) {
+  switch (kind) {
+    case Kind::kNone:
+    case Kind::kOne:
+      return 1;
+    case Kind::kNoWord:
+      return 0;
+    case Kind::kTwo:
+      return 2;
+    case Kind::kFour:
+      return 4;
+    case Kind::kCompareSkip:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+// The characters a mnemonic is made of, each mapped to its upper case; 0 for the others.
+constexpr std::array<unsigned char, 256> kMnemonicUpper = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'a' + 'A');
+  t[static_cast<unsigned char>('_')] = '_';
+  return t;
+}();
+
+// The kind of a name already packed by KeyOf (upper case, at most 7 characters).
+Kind KindOfKey(std::uint64_t key, unsigned char head) {
+  const int letter = head - 'A';
+  for (std::size_t i = kIndex.begin[letter]; i < kIndex.begin[letter + 1]; ++i) {
+    if (kIndex.key[i] == key) return kIndex.kind[i];
+  }
+  return Kind::kNone;
+}
+
+// How the operand scan sees a character.
+enum : unsigned char { kOther, kBlank, kComma, kSpecial };
+constexpr std::array<unsigned char, 256> kPlainClass = [] {
+  std::array<unsigned char, 256> t{};
+  t[static_cast<unsigned char>(' ')] = kBlank;
+  t[static_cast<unsigned char>('\t')] = kBlank;
+  t[static_cast<unsigned char>(',')] = kComma;
+  for (char c : {'\'', '"', ';', '(', ')'}) t[static_cast<unsigned char>(c)] = kSpecial;
+  return t;
+}();
+
+// What the word counts need of one comma-separated operand: its first character and whether it
+// is a single character, both after trimming.
+struct OperandHead {
+  char first = 0;
+  bool single = false;
+};
+
+// The compiler's own instructions nearly all read "  MNEMONIC operands" with plain operands:
+// those are counted in one pass here. Returns -1 for any other line, which takes the full
+// reading below (the two agree on every line this one answers).
+int IndentedInstructionWords(std::string_view line) {
+  const std::size_t size = line.size();
+  if (size < 3 || !IsBlank(line[0]) || !IsBlank(line[1])) return -1;
+  std::size_t i = 2;
+  while (i < size && IsBlank(line[i])) ++i;
+  const std::size_t start = i;
+  std::uint64_t key = 0;
+  for (; i < size; ++i) {
+    const unsigned char up = kMnemonicUpper[static_cast<unsigned char>(line[i])];
+    if (up == 0) break;
+    key = (key << 8) | up;
+  }
+  const std::size_t length = i - start;
+  if (length == 0 || (i < size && !IsBlank(line[i]))) return -1;
+  const unsigned char head = kMnemonicUpper[static_cast<unsigned char>(line[start])];
+  const Kind kind = (length > 7 || head == '_') ? Kind::kNone : KindOfKey((key << 8) | length, head);
+  const int fixed = FixedWords(kind);
+  if (fixed >= 0) return fixed;
+  if (kind == Kind::kList || kind == Kind::kRetw) return -1;
+  // The first three operands: split at every comma, each trimmed; any quote, comment or
+  // parenthesis sends the line to the full reading.
+  OperandHead heads[3];
+  for (int n = 0;; ++n) {
+    unsigned char cls = kBlank;
+    while (i < size && (cls = kPlainClass[static_cast<unsigned char>(line[i])]) == kBlank) ++i;
+    if (i < size && cls == kOther) {
+      const std::size_t opStart = i;
+      std::size_t last = i;
+      for (++i; i < size; ++i) {
+        cls = kPlainClass[static_cast<unsigned char>(line[i])];
+        if (cls == kOther) {
+          last = i;
+        } else if (cls != kBlank) {
+          break;
+        }
+      }
+      if (n < 3) {
+        heads[n].first = line[opStart];
+        heads[n].single = last == opStart;
+      }
+    }
+    if (i >= size) break;
+    if (cls == kSpecial) return -1;
+    ++i;  // the comma
+  }
+  const auto isW = [](const OperandHead& h) { return h.single && (h.first == 'W' || h.first == 'w'); };
+  const auto isM = [](const OperandHead& h) { return h.single && (h.first == 'M' || h.first == 'm'); };
+  const OperandHead& dst = heads[0];
+  const OperandHead& src = heads[1];
+  switch (kind) {
+    case Kind::kMov:
+      if (isW(dst) || isW(src)) return 1;
+      if (isM(dst) && src.first == '#') return 1;  // MODE
+      return 2;
+    case Kind::kArithmetic:
+      return (isW(dst) || isW(src)) ? 1 : 2;
+    case Kind::kJump:
+      return dst.first == '@' ? 2 : 1;
+    case Kind::kBitJump:
+    case Kind::kLoopJump:
+      return src.first == '@' ? 3 : 2;
+    case Kind::kFlagJump:
+      return dst.first == '@' ? 3 : 2;
+    case Kind::kCompareJump:
+      return heads[2].first == '@' ? 5 : 4;
+    default:
+      return 1;
+  }
+}
+
 }  // namespace
 
 int ProgramWords(std::string_view rawLine) {
+  if (const int n = IndentedInstructionWords(rawLine); n >= 0) return n;
   const bool plain = Plain(rawLine);
   std::string_view line = plain ? rawLine : StripComment(rawLine);
   std::string_view rest = Trim(line);
@@ -303,49 +458,11 @@ int ProgramWords(std::string_view rawLine) {
     }
   }
   const Kind kind = KindOf(first);
-  switch (kind) {
-    case Kind::kNone:
-    case Kind::kOne:
-      return 1;
-    case Kind::kNoWord:
-      return 0;
-    case Kind::kList:
-      return ListWords(rest);
-    case Kind::kRetw:
-      return Trim(rest).empty() ? 1 : ListWords(rest);
-    case Kind::kTwo:
-      return 2;
-    case Kind::kFour:
-      return 4;
-    case Kind::kCompareSkip:
-      return 3;
-    default:
-      break;
-  }
+  if (const int fixed = FixedWords(kind); fixed >= 0) return fixed;
+  if (kind == Kind::kList) return ListWords(rest);
+  if (kind == Kind::kRetw) return Trim(rest).empty() ? 1 : ListWords(rest);
   // The kinds left depend on their operands.
-  FirstOperands ops = plain ? SplitPlain(rest) : TakeOperands(rest);
-  std::string_view dst = ops.op[0];
-  std::string_view src = ops.op[1];
-  switch (kind) {
-    case Kind::kMov:
-      if (IsW(dst)) return 1;
-      if (IsW(src)) return 1;
-      if (IsM(dst) && !src.empty() && src[0] == '#') return 1;  // MODE
-      return 2;
-    case Kind::kArithmetic:
-      return (IsW(dst) || IsW(src)) ? 1 : 2;
-    case Kind::kJump:
-      return Paged(dst) ? 2 : 1;
-    case Kind::kBitJump:
-    case Kind::kLoopJump:
-      return Paged(src) ? 3 : 2;
-    case Kind::kFlagJump:
-      return Paged(dst) ? 3 : 2;
-    case Kind::kCompareJump:
-      return Paged(ops.op[2]) ? 5 : 4;
-    default:
-      return 1;
-  }
+  return OperandWords(kind, plain ? SplitPlain(rest) : TakeOperands(rest));
 }
 
 }  // namespace vortel

@@ -47,6 +47,9 @@ struct SymbolTable {
   std::vector<Operand*> List;  // the symbols in declaration order; SymbolCount = List.size()
   // Upper-cased full name -> positions in List, newest last.
   std::unordered_map<std::string, std::vector<int>, NoCaseHash, NoCaseEqual> Index;
+  // The first characters (a letter in both cases) of every name ever indexed: a word that starts
+  // with another (an operator, a comma) is no symbol, without a look-up.
+  std::array<bool, 256> IndexedFirst{};
   int SavedSymbolCount = 0;
   Operand* CurrentBank = nullptr;
   std::array<std::uint8_t, 256> RamFree{};
@@ -179,7 +182,6 @@ struct CompilerState {
   std::int32_t ErrorLine = -1;
   std::string SourceLine;
   std::string LineBuf;
-  std::string EmitBuffer;  // EmitLine builds each output line here, reusing its capacity
   std::string CurrentSourceFile;
   bool AsmBlock = false;
   // --- LOAD and INCLUDE ---

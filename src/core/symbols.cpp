@@ -20,6 +20,7 @@ bool IsPortAddress(const CompilerState& st, std::int32_t address) {
 
 Operand* FindSymbol(const CompilerState& st, std::string_view name) {
   // The index holds upper-case names and looks up case-blind: no copy of the name is made.
+  if (!name.empty() && !st.Symbols.IndexedFirst[static_cast<unsigned char>(name[0])]) return nullptr;
   auto it = st.Symbols.Index.find(name.substr(0, 32));
   if (it == st.Symbols.Index.end() || it->second.empty()) return nullptr;
   return st.Symbols.List[static_cast<std::size_t>(it->second.back())];
@@ -47,7 +48,13 @@ Operand* Append(CompilerState& st, const std::string& name, bool duplicate) {
 // Enters a finished symbol in the name index.
 Operand* Index(CompilerState& st, Operand* op) {
   if (op != nullptr) {
-    st.Symbols.Index[UpperCaseText(op->OperandSymbolName())].push_back(st.Symbols.SymbolCount() - 1);
+    std::string key = UpperCaseText(op->OperandSymbolName());
+    if (!key.empty()) {
+      const unsigned char first = static_cast<unsigned char>(key[0]);
+      st.Symbols.IndexedFirst[first] = true;
+      if (first >= 'A' && first <= 'Z') st.Symbols.IndexedFirst[first - 'A' + 'a'] = true;
+    }
+    st.Symbols.Index[std::move(key)].push_back(st.Symbols.SymbolCount() - 1);
   }
   return op;
 }

@@ -41,28 +41,6 @@ std::string UpperCaseText(std::string_view s) {
   return out;
 }
 
-bool EqualsUpper(std::string_view a, std::string_view upperKeyword) {
-  if (a.size() != upperKeyword.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperKeyword[i]) return false;
-  }
-  return true;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string Cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 
 }  // namespace vortel

@@ -152,6 +152,12 @@ class Splitter {
   // Replaces the current word by its substitution. When the text holds a delimiter, the part
   // from there on is put back in front of what is left of the line. Returns true then.
   bool Substitute(bool pairedQuotes) {
+    // Most programs define no text constant: then no word has a substitution to look up.
+    if (st_.TextSubstitutions.empty()) return false;
+    return SubstituteWord(pairedQuotes);
+  }
+
+  bool SubstituteWord(bool pairedQuotes) {
     std::string& word = Word();
     if (capped_ || expansions_ >= kMaxExpansionsPerLine || !HasTextSubstitution(st_, word)) return false;
     ++expansions_;
@@ -220,19 +226,25 @@ void TokenizeFirstHalf(CompilerState& st) {
   st.ParamCount = 0;
   st.WordSlotsUsed = 0;
   std::string& line = st.LineBuf;
-  bool inQuotes = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    while (i < line.size() && line[i] != '"' && line[i] != '\'') ++i;  // nothing else matters here
-    if (i == line.size()) break;
-    char c = line[i];
-    if (c == '"') {
-      inQuotes = !inQuotes;
-      if (i + 1 < line.size() && line[i + 1] == '"') ++i;
-    } else if (c == '\'' && !inQuotes) {
-      st.ParamText[kCommentSlot].assign(line, i, kWordCap);
-      line.resize(i);
+  // The comment starts at the first apostrophe outside double quotes ("" counts as one quote);
+  // only the quote characters matter here, so the line is searched for them, not walked.
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t dq = line.find('"', i);
+    const std::size_t ap = line.find('\'', i);
+    if (ap < dq) {
+      st.ParamText[kCommentSlot].assign(line, ap, kWordCap);
+      line.resize(ap);
       break;
     }
+    if (dq == std::string::npos) break;
+    // Inside the quotes only the closing quote matters.
+    i = dq + 1;
+    if (i < line.size() && line[i] == '"') ++i;
+    const std::size_t close = line.find('"', i);
+    if (close == std::string::npos) break;
+    i = close + 1;
+    if (i < line.size() && line[i] == '"') ++i;
   }
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
   std::size_t end = line.size();

@@ -15,16 +15,8 @@ const Operand kNeutralOperand{};
 
 }  // namespace
 
-const std::string& WordText(const CompilerState& st, int i) { return InTable(i) ? st.ParamText[Slot(i)] : kNoText; }
-
-const std::string& WordPrefix(const CompilerState& st, int i) {
-  return InTable(i) ? st.ParamPrefix[Slot(i)] : kNoText;
-}
-
-const Operand& WordOperand(const CompilerState& st, int i) {
-  const Operand* op = InTable(i) ? st.Operands[Slot(i)] : nullptr;
-  return op != nullptr ? *op : kNeutralOperand;
-}
+const std::string& NoWordText() { return kNoText; }
+const Operand& NeutralOperand() { return kNeutralOperand; }
 
 void ExchangeWords(CompilerState& st, int i, int j) {
   if (!InTable(i) || !InTable(j)) return;

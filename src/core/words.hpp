@@ -22,10 +22,23 @@ inline int WordSlotsInUse(const CompilerState& st) {
   return n < kMaxWords ? n : kMaxWords;
 }
 
-const std::string& WordText(const CompilerState& st, int i);
-const std::string& WordPrefix(const CompilerState& st, int i);
+// What a word outside the table reads as: no text (nor prefix), the neutral operand.
+const std::string& NoWordText();
+const Operand& NeutralOperand();
+
+// Inline: the statement compilers read words all the time.
+inline bool IsWordSlot(int i) { return i >= 0 && i <= kCommentSlot; }
+inline const std::string& WordText(const CompilerState& st, int i) {
+  return IsWordSlot(i) ? st.ParamText[static_cast<std::size_t>(i)] : NoWordText();
+}
+inline const std::string& WordPrefix(const CompilerState& st, int i) {
+  return IsWordSlot(i) ? st.ParamPrefix[static_cast<std::size_t>(i)] : NoWordText();
+}
 // The operand of word i; a word that carries none reads as the neutral operand.
-const Operand& WordOperand(const CompilerState& st, int i);
+inline const Operand& WordOperand(const CompilerState& st, int i) {
+  const Operand* op = IsWordSlot(i) ? st.Operands[static_cast<std::size_t>(i)] : nullptr;
+  return op != nullptr ? *op : NeutralOperand();
+}
 
 // Exchanges words i and j: operand, text, ownership and unary prefix (a prefix belongs to its
 // word and travels with it). A statement compiler that exchanges words and then declines the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/state.hpp"
@@ -28,6 +29,30 @@ TEST(SymbolTable, FindsTheNewestSymbolWhateverTheCase) {
   EXPECT_EQ(FindSymbol(t.st, "Coun"), nullptr);
   EXPECT_EQ(FindSymbol(t.st, ""), nullptr);
   EXPECT_EQ(t.st.Symbols.SymbolCount(), 1);
+}
+
+// Only the letters are case-blind: characters that differ from each other in the same bit as
+// a letter's two cases ("@" and "`", "[" and "{", "_" and DEL) stay different, whatever the
+// first character of a name, and words no symbol starts like are not found.
+TEST(SymbolTable, OnlyLettersMatchInEitherCase) {
+  Table t;
+  Operand* at = AddByteVarSymbol(t.st, "X@", 0x10);
+  Operand* bracket = AddByteVarSymbol(t.st, "[k", 0x11);
+  Operand* under = AddByteVarSymbol(t.st, "_tmp_Value_Long_Name", 0x12);
+  Operand* digit = AddByteVarSymbol(t.st, "9lives", 0x13);
+  ASSERT_NE(at, nullptr);
+  ASSERT_NE(bracket, nullptr);
+  ASSERT_NE(under, nullptr);
+  ASSERT_NE(digit, nullptr);
+  const std::pair<std::string, Operand*> cases[] = {
+      {"X@", at},         {"x@", at},          {"X`", nullptr},   {"x`", nullptr},
+      {"[k", bracket},    {"[K", bracket},     {"{k", nullptr},   {"{K", nullptr},
+      {"_TMP_value_long_NAME", under},         {"\x7ftmp_value_long_name", nullptr},
+      {"_tmp_value_long_namf", nullptr},       {"_tmp_value_long_nam", nullptr},
+      {"9LIVES", digit},  {"9live", nullptr},  {"=", nullptr},    {",", nullptr},
+      {"(", nullptr},
+  };
+  for (const auto& [name, symbol] : cases) EXPECT_EQ(FindSymbol(t.st, name), symbol) << name;
 }
 
 TEST(SymbolTable, NamesLongerThan32AreNeverFound) {

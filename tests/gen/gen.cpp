@@ -1951,20 +1951,10 @@ bool ProduceArrayWordAssign(GenCtx& g, std::vector<Stmt>& out) {
     drawn.back().kind = kArrayWordAssign;
     // W, set just before, as the value of a copy (with a prefix) or as an operand of a
     // binary form (not under ABS or SGN, whose byte reads are left to the execution tests).
-    // Left out for now, as the code built for them is wrong (FINDINGS.md): W beside "+", W as
-    // a shift count, and on the big chips W beside the array itself.
     std::vector<std::string>& w = drawn.back().words;
     if (g.rng.chance(25) && w.size() != 3) {
-      const std::string op = w.size() == 4 ? w[2] : "";
-      auto allowed = [&](std::size_t at) {
-        const std::string other = w[at == 1 ? 3 : 1];
-        return op != "+" && (at == 1 || (op != "<<" && op != ">>")) && !(g.p.big() && other == dst);
-      };
       int at = w.size() == 2 ? 1 : 0;
-      if (w.size() == 4) {
-        const std::size_t first = g.rng.chance(50) ? 3 : 1;
-        at = allowed(first) ? static_cast<int>(first) : allowed(4 - first) ? static_cast<int>(4 - first) : 0;
-      }
+      if (w.size() == 4) at = g.rng.chance(50) ? 3 : 1;
       if (at == 1 && w.size() == 2) w[1] = BytePrefix(g.rng) + "W";
       else if (at != 0) w[static_cast<std::size_t>(at)] = "W";
       if (at != 0) drawn.insert(drawn.end() - 1, Stmt{kCopy, {"W", WSource(g)}});

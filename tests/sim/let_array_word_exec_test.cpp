@@ -80,6 +80,10 @@ void Set(Bench& bench, bool small, const Inputs& in, bool table) {
   bench.core().set_reg(At(bench, small, "tbl", 1), static_cast<uint8_t>(in.x >> 8));
   if (!table) bench.set_word("res", static_cast<uint16_t>(in.x));
   bench.core().set_w(static_cast<uint8_t>(in.b));
+  // The flags as a statement may find them: Z and C left set or clear by whatever ran before,
+  // so that a test of a flag that the statement did not set itself goes both ways.
+  const uint8_t flags = static_cast<uint8_t>((in.a & 1) << 2 | ((in.a >> 7) & 1));
+  bench.core().set_reg(3, static_cast<uint8_t>((bench.core().status() & ~0x07) | flags));
 }
 
 int Table(const Bench& b, bool small) {
@@ -125,6 +129,14 @@ const char* const kStatements[] = {
     "@ = va // 511", "@ = va / $FF80", "@ = va / arr(i)", "@ = va / W", "@ = @ / vb", "@ = va // @",
     "@ = ABS va", "@ = SGN va", "@ = ABS cnt", "@ = SGN cnt", "@ = ABS NEG",
     "@ = SGN NEG", "@ = SGN 0", "@ = ABS @", "@ = SGN @",
+    // W beside the destination itself, on either side: W must be read before anything that
+    // goes through it, and a zero count tested by a flag that the count's load set.
+    "@ = @ + W", "@ = W + @", "@ = @ - W", "@ = W - @", "@ = @ & W", "@ = W & @", "@ = @ | W", "@ = W | @",
+    "@ = @ ^ W", "@ = W ^ @", "@ = @ &~ W", "@ = W &~ @", "@ = @ << W", "@ = @ >> W", "@ = W << @", "@ = W >> @",
+    "@ = @ MIN W", "@ = W MIN @", "@ = @ MAX W", "@ = W MAX @", "@ = @ * W", "@ = W * @", "@ = @ */ W", "@ = W ** @",
+    "@ = @ / W", "@ = W / @", "@ = @ // W", "@ = W // @", "@ = W + W", "@ = W - W", "@ = W << W", "@ = W MAX W",
+    "@ = W + cnt", "@ = W << cnt", "@ = cnt << W", "@ = cnt >> W", "@ = va << W", "@ = ABS W", "@ = SGN W", "@ = -W",
+    "@ = ~W", "@ = W MIN cnt", "@ = W * cnt", "@ = W / cnt", "@ = W // 7", "@ = W &~ cnt", "@ = W - 300", "@ = W ^ flag",
 };
 
 class ArrayWordExec : public ::testing::TestWithParam<Variant> {};
