@@ -90,17 +90,22 @@ int AddMultiplicand(CompilerState& st, CodeSink& sink, const std::string& byteRe
         sink.Line("  CLC");
       } else {
         sink.Line("  ADD __PARAM3,#" + t + " & 255");
+        if (IsAssemblerExpression(b)) {
+          // Only the assembler knows whether the high byte is $FF, where adding it and the
+          // carry must leave __PARAM4 and carry on: the byte waits in __PARAM5, and MOVSZ
+          // skips the addition when the sum wraps to 0 (adding 0 would clear the carry).
+          sink.Line("  MOV W,__PARAM5");
+          sink.Line("  SNC");
+          sink.Line("  MOVSZ W,++__PARAM5");
+          sink.Line("  ADD __PARAM4,W");
+          break;
+        }
         sink.Line("  MOV W,#" + t + " >> 8");
         sink.Line("  SNC");
         // (b >> 8) + 1 is no byte when the high byte is $FF: adding 256 leaves __PARAM4 and
         // carries, which skipping the addition gives.
-        // A constant only the assembler knows may have that high byte too: its sum is masked,
-        // and adding 0 gives what the skip gives.
-        const bool highFF = !IsAssemblerExpression(b) && (b.OperandValue() & 0xFFFF) >= 0xFF00;
-        if (highFF) {
+        if ((b.OperandValue() & 0xFFFF) >= 0xFF00) {
           sink.Line("  SKIP");
-        } else if (IsAssemblerExpression(b)) {
-          sink.Line("  MOV W,#((" + t + " >> 8)+1) & 255");
         } else {
           sink.Line("  MOV W,#(" + t + " >> 8)+1");
         }
@@ -164,6 +169,9 @@ bool CompileProduct(CompilerState& st, CodeSink& sink, Product product) {
       break;
   }
   StepDown(st, sink);
+  if (byteReg.empty() && OperandKind(b) == kConstant && IsAssemblerExpression(b)) {
+    sink.Line("  MOV __PARAM5,#(" + b.OperandText() + " >> 8) & 255");
+  }
   sink.Line("  CLR __PARAM4");
   sink.Line("  CLR __PARAM3");
   sink.Line("  MOV __PARAM2,#128");  // a marker that leaves the 32 bits after 16 passes

@@ -49,7 +49,7 @@ Bench Build(const Variant& v, const std::string& statement) {
     return "  " + s + "\n";
   };
   const std::string decls = std::string("va VAR WORD\nvb VAR WORD\nres VAR WORD\ny VAR WORD\ncnt VAR BYTE\n") +
-                            "flag VAR BIT\ni VAR BYTE\narr VAR BYTE(4)\n" + v.table + "al VAR tbl\nNEG CON -5\nK CON 10*100\n";
+                            "flag VAR BIT\ni VAR BYTE\narr VAR BYTE(4)\n" + v.table + "al VAR tbl\nNEG CON -5\nK CON 10*100\nKN CON 0-107\n";
   return Bench::from_basic(Header(*v.chip) + decls + "PROGRAM Start\nStart:\n" + v.bank + "Go:\n" + with("res") +
                            "Mid:\n" + with("tbl()") + "Done:\n  NOP\n  END\n");
 }
@@ -124,7 +124,10 @@ const char* const kStatements[] = {
     "@ = va * vb", "@ = va */ vb", "@ = va ** vb", "@ = va * cnt", "@ = va */ cnt", "@ = va ** cnt",
     "@ = va * 1000", "@ = va */ 1000", "@ = va ** 1000", "@ = va * 200", "@ = va * $FF80", "@ = va ** $FFFF",
     "@ = va * arr(i)", "@ = va * tbl(i)", "@ = va * W", "@ = W * va", "@ = @ * va", "@ = 300 * 200",
-    "@ = 300 */ 200", "@ = 300 ** 200", "@ = cnt * vb", "@ = va * K", "@ = va ** K", "@ = va * al(1)", "@ = va - al(1)", "@ = va + al(0)", "@ = va MIN al()", "@ = tbl(i) * va", "@ = va */ tbl()",
+    "@ = 300 */ 200", "@ = 300 ** 200", "@ = cnt * vb", "@ = va * K", "@ = va ** K",
+    // A factor only the assembler knows whose high byte is $FF: adding it with the carry must
+    // carry on out of the high byte.
+    "@ = va * KN", "@ = va */ KN", "@ = va ** KN", "@ = KN ** cnt", "@ = KN */ va", "@ = va * al(1)", "@ = va - al(1)", "@ = va + al(0)", "@ = va MIN al()", "@ = tbl(i) * va", "@ = va */ tbl()",
     "@ = va / vb", "@ = va // vb", "@ = va / cnt", "@ = va // cnt", "@ = va / 7", "@ = va // 7", "@ = va / 511",
     "@ = va // 511", "@ = va / $FF80", "@ = va / arr(i)", "@ = va / W", "@ = @ / vb", "@ = va // @",
     "@ = ABS va", "@ = SGN va", "@ = ABS cnt", "@ = SGN cnt", "@ = ABS NEG",
