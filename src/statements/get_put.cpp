@@ -114,8 +114,20 @@ bool CountableAtRunTime(LineCode& c) {
   return true;
 }
 
+// Whether word i is the work register W itself.
+bool IsW(const LineCode& c, int i) { return c.Kind(i) == kByteVar && EqualsUpper(c.Text(i), "W"); }
+
+// Whether the bank restore goes through W: "MOV FSR,#bank" does, "BANK" and "CLR FSR" (one
+// program word each) do not.
+bool RestoreChangesW(LineCode& c) {
+  CodeSink counting = CodeSink::Counting();
+  return RestoreBank(c.st(), counting) > 1;
+}
+
 // The one statement's W: every line of code may change it, so a W that a later step reads is
-// kept in __PARAM5 (which the block form does not use otherwise) from the first line on.
+// kept in __PARAM5 (which neither form uses otherwise) from the first line on. A GET into W
+// puts the byte there too, so that the targets after it read the new W, and W takes it as the
+// line's last instruction.
 class KeptW {
  public:
   explicit KeptW(LineCode& c) {
@@ -131,6 +143,20 @@ class KeptW {
     kept_ = true;
   }
   bool kept() const { return kept_; }
+  // From here on W's value is in __PARAM5 (a GET into W has put it there).
+  void Hold() {
+    kept_ = true;
+    held_ = true;
+  }
+  // W itself takes the last byte: a byte held before is not wanted.
+  void Drop() { held_ = false; }
+  bool held() const { return held_; }
+  // Word i's operand, an index W read from its copy.
+  Operand Element(const LineCode& c, int i) const {
+    Operand element = *c.Op(i);
+    if (kept_ && ReadsW(c, i, false)) element.indexOperand = &param5_;
+    return element;
+  }
   // FSR at word i's byte, nothing loaded, no bank restore; an index W is read from its copy.
   void PointAt(LineCode& c, int i) {
     if (!kept_ || !ReadsW(c, i, false)) {
@@ -145,6 +171,7 @@ class KeptW {
  private:
   Operand param5_;
   bool kept_ = false;
+  bool held_ = false;
 };
 
 // The place of a run's last word into register r: its address, or for a run through bank
@@ -341,8 +368,15 @@ void NextByteOf(LineCode& c) { c.NextByte(2); }
 
 // One GET target. Returns true when its lines end with the bank restored and FSR not reloaded.
 // fsrAtNext: FSR already points at the byte after this target's (no step before the next).
-bool GetTarget(LineCode& c, int k, bool last, bool& fsrAtNext) {
+bool GetTarget(LineCode& c, KeptW& w, int k, bool last, bool& fsrAtNext) {
   const std::string t = c.Text(k);
+  if (IsW(c, k) && (!last || RestoreChangesW(c))) {
+    // A later line changes W: the byte waits in __PARAM5.
+    c.Line("  MOV __PARAM5,IND");
+    w.Hold();
+    return false;
+  }
+  if (IsW(c, k)) w.Drop();
   switch (c.Kind(k)) {
     case kWordVar:
       if (c.Address(k) < 15) {
@@ -376,7 +410,7 @@ bool GetTarget(LineCode& c, int k, bool last, bool& fsrAtNext) {
       if (n == 1 || n == 0) {
         c.Line("  MOV __PARAM1,IND");
         if (!last) c.Line("  MOV __PARAM2,FSR");
-        StoreElement(c.st(), c.sink(), k, 1, true, false);
+        EmitElementStore(c.st(), c.sink(), w.Element(c, k), 1, true, false);
         if (!last) c.Line("  MOV FSR,__PARAM2");
         return false;
       }
@@ -467,7 +501,7 @@ void PutConstant(LineCode& c, int k, WorkRegister& w) {
   }
 }
 
-void PutValue(LineCode& c, int k, WorkRegister& w) {
+void PutValue(LineCode& c, int k, WorkRegister& w, const KeptW& kw) {
   const std::string t = c.Text(k);
   const std::uint8_t kind = c.Kind(k);
   if (kind == kConstant) {
@@ -493,6 +527,10 @@ void PutValue(LineCode& c, int k, WorkRegister& w) {
       c.Line("  MOV IND,__PARAM3");
       return;
     case kByteVar:
+      if (kw.kept() && IsW(c, k)) {
+        c.Line("  MOV IND,__PARAM5");
+        return;
+      }
       if (c.Address(k) <= 15) {
         c.Line("  MOV IND," + t);
         return;
@@ -508,7 +546,7 @@ void PutValue(LineCode& c, int k, WorkRegister& w) {
       if (n == 1 || n == 0) {
         c.Line("  MOV __PARAM1,FSR");
         c.Restore();
-        LoadElementByte(c.st(), c.sink(), k, 2, true, false);
+        EmitElementByteLoad(c.st(), c.sink(), kw.Element(c, k), c.Prefix(k), 2, true, false);
         c.Line("  MOV FSR,__PARAM1");
         c.Line("  MOV IND,__PARAM2");
         return;
@@ -527,6 +565,18 @@ void PutValue(LineCode& c, int k, WorkRegister& w) {
 }
 
 void ListForm(LineCode& c, Dir dir) {
+  const int items = c.Count() / 2;
+  // The address code changes W before any item is reached; W is kept unless a GET into W
+  // comes before every item that reads it.
+  KeptW kw(c);
+  for (int j = 2; j <= items; ++j) {
+    const int k = 2 * j;
+    if (dir == Dir::kGet && IsW(c, k)) break;
+    if (ReadsW(c, k, false) || (dir == Dir::kPut && IsW(c, k))) {
+      kw.Keep(c);
+      break;
+    }
+  }
   const std::string a = c.Text(2);
   switch (c.Kind(2)) {
     case kWordVar:
@@ -557,7 +607,6 @@ void ListForm(LineCode& c, Dir dir) {
       c.Error(Err::kInvalidParameter, 2);
       break;
   }
-  const int items = c.Count() / 2;
   bool restored = false;
   bool fsrAtNext = false;
   WorkRegister w;
@@ -566,12 +615,13 @@ void ListForm(LineCode& c, Dir dir) {
     if (j > 2 && !fsrAtNext) NextByteOf(c);
     fsrAtNext = false;
     if (dir == Dir::kGet) {
-      restored = GetTarget(c, k, j == items, fsrAtNext);
+      restored = GetTarget(c, kw, k, j == items, fsrAtNext);
     } else {
-      PutValue(c, k, w);
+      PutValue(c, k, w, kw);
     }
   }
   if (dir == Dir::kPut || !restored) c.Restore();
+  if (kw.held()) c.Line("  MOV W,__PARAM5");
 }
 
 bool CompileGetPut(CompilerState& st, Dir dir) {

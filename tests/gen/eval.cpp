@@ -1556,7 +1556,12 @@ void EvalGetPut(Env& e, const Stmt& s) {
       WriteByte(e, item, mem[static_cast<std::size_t>(pos++)]);
     }
   }
+  // A GET into W leaves the byte in W after the line.
+  const std::optional<int> w = e.w;
   e.clobber();
+  if (get && std::any_of(s.words.begin() + 2, s.words.end(), [](const std::string& t) { return Upper(t) == "W"; })) {
+    e.w = w;
+  }
 }
 
 std::string RenderGetPut(const Stmt& s) {

@@ -1285,7 +1285,9 @@ std::string RunStart(GenCtx& g, const std::pair<std::string, int>& a, int& start
 // GET arr, t1, t2, ... and PUT arr, v1, v2, ...: FSR starts at an array or one of its elements
 // (a constant or a variable index) and walks its bytes; the targets and values are bytes, words,
 // elements and whole arrays of other arrays, constants (with "-" and "~", above 255 too), and
-// texts; they never take more bytes than the array has from the start on.
+// texts; they never take more bytes than the array has from the start on. Now and then W is
+// set just before: the list then writes it, GET reads into it (the next statement copies it to
+// a byte), and elements of other arrays are indexed by it (by GET only before W is a target).
 bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   Rng& rng = g.rng;
   if (g.arrays.empty()) return false;
@@ -1337,9 +1339,26 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   }
   const int want = rng.range(1, 5);
   std::string lastConstant;
+  // W's value when the statement sets it first, else -1; once GET has read into W, W is
+  // written and no index reads it.
+  int wValue = -1;
+  if (rng.chance(40)) wValue = rng.chance(60) ? rng.below(8) : static_cast<int>(BoundaryValue(rng, false) & 0xFF);
+  bool intoW = false;
   for (int k = 0; k < want && room > 0; ++k) {
     std::string item;
     int size = 1;
+    if ((get || wValue >= 0) && rng.chance(wValue >= 0 ? 35 : 15)) {
+      std::vector<std::string> reach;
+      for (const auto& o : others) {
+        if (wValue >= 0 && !intoW && o.second > wValue) reach.push_back(o.first);
+      }
+      if (!reach.empty() && rng.chance(50)) {
+        item = rng.pick(reach) + "(W)";
+      } else {
+        item = "W";
+        if (get) intoW = true;
+      }
+    }
     for (int tries = 0; tries < 10 && item.empty(); ++tries) {
       switch (rng.below(get ? 5 : 8)) {
         case 0:
@@ -1408,7 +1427,9 @@ bool ProduceGetPut(GenCtx& g, std::vector<Stmt>& out) {
   }
   if (s.words.size() < 3) return false;
   out.insert(out.end(), setup.begin(), setup.end());
+  if (wValue >= 0) out.push_back(Stmt{kCopy, {"W", NumberText(rng, wValue)}});
   out.push_back(s);
+  if (intoW && !bytes.empty()) out.push_back(Stmt{kCopy, {rng.pick(bytes), "W"}});
   return true;
 }
 
