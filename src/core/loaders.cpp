@@ -1,5 +1,6 @@
 #include "core/loaders.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -352,6 +353,18 @@ int LoadConstantParam(CompilerState& st, CodeSink& sink, int i, int n) {
   if (op == nullptr) return 0;
   const std::string& t = op->OperandText();
   std::string r = Param(n);
+  const std::int64_t v = op->OperandValue();
+  if (IsValueKnown(*op) && (v > 0xFFFF || v < -0xFFFF)) {
+    // A value beyond 16 bits whose low 16 bits are one byte: the literal is that byte.
+    switch (PrefixOf(WordPrefix(st, i))) {
+      case Prefix::kNone: return sink.Line("  MOV " + r + ",#" + t + " & 255");
+      case Prefix::kComplement: return sink.Line("  MOV " + r + ",#(" + t + " ^ 255) & 255");
+      case Prefix::kNegate: return sink.Line("  MOV " + r + ",#(-" + t + ") & 255");
+      case Prefix::kInvalid: break;
+    }
+    sink.Report(Err::kInvalidUnaryOperator, i);
+    return 0;
+  }
   switch (PrefixOf(WordPrefix(st, i))) {
     case Prefix::kNone: return sink.Line("  MOV " + r + ",#" + t);
     case Prefix::kComplement: return sink.Line("  MOV " + r + ",#" + t + " ^ 255");
@@ -372,18 +385,22 @@ std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerSta
   const std::string& t = op->OperandText();
   std::string low = "  MOV " + Param(n) + ",#";
   std::string high = "  MOV " + Param(n + 1) + ",#";
+  // The assembler computes in 32 bits: the high byte of a value beyond 16 bits, or of one only
+  // the assembler knows, is no literal unless it is masked.
+  const std::int64_t v = op->OperandValue();
+  const bool wide = !IsValueKnown(*op) || v > 0xFFFF || v < -0xFFFF;
   switch (PrefixOf(WordPrefix(st, i))) {
     case Prefix::kNone:
       low += t + " & 255";
-      high += t + " >> 8";
+      high += wide ? "(" + t + " >> 8) & 255" : t + " >> 8";
       break;
     case Prefix::kComplement:
       low += "(" + t + " & 255) ^ 255";
-      high += "(" + t + " >> 8) ^ 255";
+      high += wide ? "((" + t + " >> 8) ^ 255) & 255" : "(" + t + " >> 8) ^ 255";
       break;
     case Prefix::kNegate:
       low += "(-" + t + ") & 255";
-      high += "(-" + t + ") >> 8";
+      high += wide ? "((-" + t + ") >> 8) & 255" : "(-" + t + ") >> 8";
       break;
     case Prefix::kInvalid:
       sink.Report(Err::kInvalidUnaryOperator, i);

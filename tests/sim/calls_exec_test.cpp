@@ -135,6 +135,48 @@ Five:
   EXPECT_EQ(b.stack_depth(), 0);
 }
 
+// A word constant beyond 16 bits, one the compiler knows and one only the assembler computes,
+// passes and returns its low 16 bits, with a prefix applied to them.
+TEST_P(SxCalls, WordConstantsBeyondSixteenBitsPassTheirLowBits) {
+  Bench b = Bench::from_basic(Prog(GetParam(), R"(a1 VAR BYTE
+a2 VAR BYTE
+r VAR WORD
+kc0 CON 65535
+kc5 CON kc0*2+7
+kbig CON 131077
+Wide SUB 2, 2, WORD
+Give FUNC 2
+PROGRAM Start
+SUB Wide
+  \ MOV a1,__PARAM1
+  \ MOV a2,__PARAM2
+ENDSUB
+FUNC Give
+  RETURN kc5
+ENDFUNC
+Start:
+  Wide kc5
+One:
+  Wide -kc5
+Two:
+  Wide ~kc5
+Three:
+  Wide kbig
+Four:
+  r = Give
+Five:
+  END
+)"));
+  const int expect[] = {0x0005, 0xFFFB, 0xFFFA, 0x0005};
+  const char* stops[] = {"One", "Two", "Three", "Four"};
+  for (int k = 0; k < 4; ++k) {
+    b.run_until(stops[k]);
+    EXPECT_EQ(Word16(b, "a1", "a2"), expect[k]) << stops[k];
+  }
+  b.run_until("Five");
+  EXPECT_EQ(b.word("r"), 5);
+}
+
 // W among other arguments or values keeps its own value, though the other loads go through W.
 TEST_P(SxCalls, WAfterOtherArgumentsAndValuesKeepsItsValue) {
   Bench b = Bench::from_basic(Prog(GetParam(), R"(a1 VAR BYTE
