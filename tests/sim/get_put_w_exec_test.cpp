@@ -79,6 +79,10 @@ const std::vector<Case>& Cases() {
          r.b().set_byte("e", 0x3C);
        },
        [](PlacedRun& r, int v) { ExpectBuf(r, {0x3C, v, 0xB2}); }},
+      {"PUT W from the element W indexes", "  PUT buf(W), W\n", kBuf, [](PlacedRun& r, int) { Fill(r); },
+       [](PlacedRun& r, int v) {
+         for (int k = 0; k < 8; ++k) EXPECT_EQ(r.At("buf", k), k == v ? v : 0xB0 + k) << "buf(" << k << ")";
+       }},
       {"PUT an element indexed by W", "  PUT buf, a, buf(W)\n", kBuf,
        [](PlacedRun& r, int) {
          Fill(r);
