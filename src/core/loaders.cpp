@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/bank.hpp"
+#include "core/constant_bytes.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
@@ -385,10 +386,7 @@ std::optional<std::pair<std::string, std::string>> WordConstantLines(CompilerSta
   const std::string& t = op->OperandText();
   std::string low = "  MOV " + Param(n) + ",#";
   std::string high = "  MOV " + Param(n + 1) + ",#";
-  // The assembler computes in 32 bits: the high byte of a value beyond 16 bits, or of one only
-  // the assembler knows, is no literal unless it is masked.
-  const std::int64_t v = op->OperandValue();
-  const bool wide = !IsValueKnown(*op) || v > 0xFFFF || v < -0xFFFF;
+  const bool wide = HighByteNeedsMask(IsValueKnown(*op), op->OperandValue());
   switch (PrefixOf(WordPrefix(st, i))) {
     case Prefix::kNone:
       low += t + " & 255";

@@ -9,7 +9,7 @@
 
 #include "core/handlers.hpp"
 #include "core/text.hpp"
-#include "statements/constant_bytes.hpp"
+#include "core/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {

@@ -21,7 +21,7 @@
 #include "core/output.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
-#include "statements/constant_bytes.hpp"
+#include "core/constant_bytes.hpp"
 
 namespace vortel {
 

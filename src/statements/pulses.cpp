@@ -17,7 +17,7 @@
 #include "core/pin_direction.hpp"
 #include "core/symbols.hpp"
 #include "core/text.hpp"
-#include "statements/constant_bytes.hpp"
+#include "core/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 #include "statements/unit_delay.hpp"
 

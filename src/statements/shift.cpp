@@ -16,7 +16,7 @@
 #include "core/pin_direction.hpp"
 #include "core/symbols.hpp"
 #include "core/words.hpp"
-#include "statements/constant_bytes.hpp"
+#include "core/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {

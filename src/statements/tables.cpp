@@ -11,7 +11,7 @@
 #include "core/loaders.hpp"
 #include "core/output.hpp"
 #include "core/text.hpp"
-#include "statements/constant_bytes.hpp"
+#include "core/constant_bytes.hpp"
 #include "statements/line_code.hpp"
 
 namespace vortel {

@@ -14,7 +14,7 @@
 #include "core/symbols.hpp"
 #include "core/text.hpp"
 #include "core/words.hpp"
-#include "statements/constant_bytes.hpp"
+#include "core/constant_bytes.hpp"
 
 namespace vortel {
 

@@ -1,4 +1,4 @@
-// The high byte of a constant that a statement loads as a "#" literal. The assembler computes a
+// The high byte of a constant loaded as a "#" literal. The assembler computes a
 // text at 32 bits, so "(k >> 8)" of a value beyond 16 bits is above 255, which no literal takes:
 // such a byte is masked to its 8 bits, and so is the byte of a value only the assembler knows,
 // which may lie there. A known value within 16 bits keeps its text as it stands.
